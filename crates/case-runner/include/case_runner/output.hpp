@@ -1,0 +1,35 @@
+#pragma once
+
+#include <fmt/format.h>
+
+#include <functional>
+#include <string_view>
+#include <thread>
+
+namespace case_runner {
+
+// Printing for case bodies. While capture is on, what a case prints here (to
+// standard output or standard error, in order) goes to that case's buffer and
+// is shown in the report; otherwise it goes straight to the process's
+// streams. Thread-safe; direct writes to the file descriptors bypass capture.
+void print_stdout(std::string_view text);
+void print_stderr(std::string_view text);
+
+template <typename... Args>
+void print(fmt::format_string<Args...> f, Args&&... args) {
+  print_stdout(fmt::format(f, std::forward<Args>(args)...));
+}
+template <typename... Args>
+void println(fmt::format_string<Args...> f, Args&&... args) {
+  print_stdout(fmt::format(f, std::forward<Args>(args)...) + "\n");
+}
+template <typename... Args>
+void eprintln(fmt::format_string<Args...> f, Args&&... args) {
+  print_stderr(fmt::format(f, std::forward<Args>(args)...) + "\n");
+}
+
+// Starts a thread that prints into the same capture buffer as the calling
+// case, so output of helper threads is reported with the case.
+std::thread spawn_capturing_thread(std::function<void()> fn);
+
+}  // namespace case_runner
