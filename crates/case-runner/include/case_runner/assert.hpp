@@ -55,7 +55,10 @@ struct CaseFailure {
 };
 
 // Writes the failure report for `message` at `where` (to the case's standard
-// error, captured when capture is on) and stops the current case.
+// error, captured when capture is on) and stops the current case by throwing
+// CaseFailure. Called while another exception unwinds the stack (from a
+// destructor), it cannot stop the case cleanly: the process aborts after the
+// captured output and the report. Thread-safe.
 [[noreturn]] void fail(std::string_view message,
                        std::source_location where = std::source_location::current());
 

@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "case_runner/environment.hpp"
@@ -15,26 +16,22 @@ struct HelpRequested {
 };
 
 // The command line or a setting was rejected: "error: " + message + "\n" on
-// standard error, status 101.
+// standard error, status 101. `message` carries no "error: " prefix.
 struct CommandLineError {
-  std::string message;
-};
-
-// An environment setting cannot be used (threshold or shuffle-seed variable):
-// reported as a failure of the main thread, status 101.
-struct SettingFailure {
   std::string message;
 };
 
 using ParseResult = std::variant<RunSettings, HelpRequested, CommandLineError, SettingFailure>;
 
 // Reads `args` (args[0] is the invocation name, shown in the help; "..." when
-// `args` is empty) and the settings of `env`, and checks them in order. The
+// `args` is empty), then, unless help was asked for, checks the settings in
+// their fixed order and reads the environment settings they depend on. The
 // environment is consulted only where a setting is decided by it; the
-// thread-count variable is not read here (see run_thread_count).
+// thread-count variable is not read here (see thread_count_from_env). Pure
+// apart from reading `env`; safe to call from any thread.
 ParseResult parse_command_line(std::span<const std::string> args, const Environment& env);
 
-// The help text for invocation name `program`.
+// The full help text for invocation name `program`, ending with a line feed.
 std::string help_text(std::string_view program);
 
 }  // namespace case_runner

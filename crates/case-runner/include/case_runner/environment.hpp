@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace case_runner {
 
@@ -20,20 +22,23 @@ inline constexpr std::string_view kBacktraceVar = "WRENFALLOW_BACKTRACE";
 inline constexpr std::string_view kMinStackVar = "WRENFALLOW_MIN_STACK";
 
 // Where the runner reads its environment settings. A variable that is absent
-// or whose value is not valid UTF-8 reads as no value.
+// or whose value is not valid UTF-8 reads as no value, in every implementation.
 class Environment {
  public:
   virtual ~Environment() = default;
   virtual std::optional<std::string> var(std::string_view name) const = 0;
 };
 
-// The process environment.
+// The process environment, read through getenv. Safe to call from several
+// threads as long as nothing changes the environment meanwhile.
 class ProcessEnvironment final : public Environment {
  public:
   std::optional<std::string> var(std::string_view name) const override;
 };
 
-// A fixed set of variables, for tests.
+// A fixed set of variables, for tests. Values that are not valid UTF-8 read
+// as absent, as they would from the process environment. Not synchronised:
+// `set` must not run while another thread reads.
 class MapEnvironment final : public Environment {
  public:
   MapEnvironment() = default;

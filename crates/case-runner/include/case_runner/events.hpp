@@ -14,7 +14,8 @@ namespace case_runner {
 enum class OutcomeKind {
   Passed,
   Failed,
-  FailedWithNote,    // `note` says why (e.g. "panicked after reporting success")
+  FailedWithNote,    // `note` says why: an expected failure that did not happen or
+                     // lacked its required text, or a failed thread the case started
   FailedTimeLimit,   // passed, but took a critical time under --ensure-time
   Ignored,
 };

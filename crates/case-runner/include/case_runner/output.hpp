@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <functional>
+#include <source_location>
 #include <string_view>
 #include <thread>
 
@@ -29,7 +30,13 @@ void eprintln(fmt::format_string<Args...> f, Args&&... args) {
 }
 
 // Starts a thread that prints into the same capture buffer as the calling
-// case, so output of helper threads is reported with the case.
-std::thread spawn_capturing_thread(std::function<void()> fn);
+// case, so output of helper threads is reported with the case. A failed check
+// on that thread ends only that thread (its failure report goes to the case's
+// output); a case that would otherwise pass is then reported failed, provided
+// the thread ended before the case did. An exception escaping `fn` counts as a
+// failed check raised at `where`. Called outside a case, the thread prints to
+// the process's streams.
+std::thread spawn_capturing_thread(std::function<void()> fn,
+                                   std::source_location where = std::source_location::current());
 
 }  // namespace case_runner

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "wrenfallow/dat/io/io_error.hpp"
+#include "wrenfallow/dat/io/little_endian.hpp"
 
 namespace wrenfallow::dat {
 
@@ -39,10 +40,9 @@ class ByteCursor {
 
   std::expected<std::uint32_t, IoError> read_u32_le() noexcept {
     if (remaining() < 4) return std::unexpected(IoError::unexpected_eof());
-    const std::uint8_t* p = data_.data() + pos_;
+    const std::uint32_t value = little_endian::load_u32(data_.data() + pos_);
     pos_ += 4;
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+    return value;
   }
 
   // Fills all of `out`, or fails without consuming anything.

@@ -13,6 +13,8 @@ struct ReadContextFrame {
   std::string message;       // "While parsing field 'magic' in DatHeader"
   std::string source_label;  // "crates/wrenfallow-dat/src/lib"
   std::uint32_t line = 0;    // the field's declaration line
+
+  friend bool operator==(const ReadContextFrame&, const ReadContextFrame&) = default;
 };
 
 // The record reader's error. Either a plain I/O failure (no frames: a value

@@ -1,0 +1,163 @@
+// Decoding a large DualDidMapper record, side by side with the cost of
+// filling the same four maps from keys and values already in memory. The
+// second is the floor: a decoder can at best match it, since it must build
+// those maps too.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "wrenfallow/dat/file_type/dual_did_mapper.hpp"
+#include "wrenfallow/dat/writer/dual_did_mapper_encoder.hpp"
+
+namespace {
+
+using wrenfallow::dat::ByteCursor;
+using wrenfallow::dat::DualDidMapper;
+using wrenfallow::dat::writer::DualDidMapperEntries;
+using wrenfallow::dat::writer::IdEntry;
+using wrenfallow::dat::writer::NameEntry;
+
+constexpr std::size_t kTargetBytes = 1 << 20;
+
+// Half the record's bytes are id entries, half name entries; names are 4 to
+// 40 characters, a few in windows-1252 rather than ASCII. Keys are distinct,
+// so the decoded maps hold every stored entry.
+struct Workload {
+  DualDidMapperEntries stored;  // entries in stored order
+  std::vector<std::uint8_t> bytes;
+  DualDidMapper decoded;  // the decoded names, for the floor
+  std::size_t entries = 0;
+};
+
+std::string random_name(std::mt19937& rng) {
+  const std::size_t length = std::uniform_int_distribution<std::size_t>(4, 40)(rng);
+  std::string name(length, ' ');
+  for (char& c : name) c = static_cast<char>('A' + rng() % 26);
+  if (rng() % 50 == 0) name[0] = static_cast<char>(0xE9);  // windows-1252 e acute
+  return name;
+}
+
+Workload make_workload() {
+  std::mt19937 rng(1234);
+  DualDidMapperEntries entries;
+  entries.id = 0x27000001;
+  std::size_t id_bytes = 0;
+  std::size_t name_bytes = 0;
+  std::uint32_t next_key = 0;
+  while (id_bytes + name_bytes < kTargetBytes) {
+    const bool client = (next_key & 1) == 0;
+    if (id_bytes <= name_bytes) {
+      auto& map = client ? entries.client_enum_to_id : entries.server_enum_to_id;
+      map.push_back(IdEntry{next_key++, static_cast<std::uint32_t>(rng())});
+      id_bytes += 8;
+    } else {
+      auto& map = client ? entries.client_enum_to_name : entries.server_enum_to_name;
+      map.push_back(NameEntry{next_key++, random_name(rng)});
+      name_bytes += 5 + map.back().bytes.size();
+    }
+  }
+  Workload workload;
+  workload.stored = entries;
+  workload.bytes = wrenfallow::dat::writer::encode_dual_did_mapper(entries).value();
+  ByteCursor cursor(workload.bytes);
+  workload.decoded = DualDidMapper::read_le(cursor).value();
+  workload.entries = entries.client_enum_to_id.size() + entries.client_enum_to_name.size() +
+                     entries.server_enum_to_id.size() + entries.server_enum_to_name.size();
+  return workload;
+}
+
+const Workload& workload() {
+  static const Workload instance = make_workload();
+  return instance;
+}
+
+void report_rates(benchmark::State& state, const Workload& w) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * w.bytes.size()));
+  state.counters["entries"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * w.entries), benchmark::Counter::kIsRate);
+}
+
+void BM_DecodeDualDidMapper(benchmark::State& state) {
+  const Workload& w = workload();
+  for (auto _ : state) {
+    ByteCursor cursor(w.bytes);
+    auto record = DualDidMapper::read_le(cursor);
+    benchmark::DoNotOptimize(record);
+  }
+  report_rates(state, w);
+}
+
+// Pairs as they would sit in memory before any map exists.
+struct FloorInput {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> client_ids, server_ids;
+  std::vector<std::pair<std::uint32_t, std::string>> client_names, server_names;
+};
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> id_pairs(const std::vector<IdEntry>& stored) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+  for (const IdEntry& entry : stored) pairs.emplace_back(entry.key, entry.value);
+  return pairs;
+}
+
+std::vector<std::pair<std::uint32_t, std::string>> name_pairs(
+    const std::vector<NameEntry>& stored, const DualDidMapper::NameMap& decoded) {
+  std::vector<std::pair<std::uint32_t, std::string>> pairs;
+  for (const NameEntry& entry : stored) pairs.emplace_back(entry.key, decoded.at(entry.key));
+  return pairs;
+}
+
+// In stored order, as the decoder meets them: the order of insertion decides
+// how the maps' memory is touched.
+FloorInput floor_input(const Workload& w) {
+  return {id_pairs(w.stored.client_enum_to_id), id_pairs(w.stored.server_enum_to_id),
+          name_pairs(w.stored.client_enum_to_name, w.decoded.client_enum_to_name),
+          name_pairs(w.stored.server_enum_to_name, w.decoded.server_enum_to_name)};
+}
+
+template <class Map, class Pairs>
+Map build_map(const Pairs& pairs) {
+  Map map;
+  map.reserve(pairs.size());
+  for (const auto& [key, value] : pairs) map.insert_or_assign(key, value);  // copies strings
+  return map;
+}
+
+// The floor for a given pair of map types: four maps, each reserved once and
+// filled with copies of the in-memory keys and values (a decoded record owns
+// its strings, so the copy is part of the floor).
+template <class IdMap, class NameMap>
+void BM_BuildFourMapsFloor(benchmark::State& state) {
+  const Workload& w = workload();
+  const FloorInput input = floor_input(w);
+  for (auto _ : state) {
+    auto client_ids = build_map<IdMap>(input.client_ids);
+    auto client_names = build_map<NameMap>(input.client_names);
+    auto server_ids = build_map<IdMap>(input.server_ids);
+    auto server_names = build_map<NameMap>(input.server_names);
+    benchmark::DoNotOptimize(client_ids);
+    benchmark::DoNotOptimize(client_names);
+    benchmark::DoNotOptimize(server_ids);
+    benchmark::DoNotOptimize(server_names);
+  }
+  report_rates(state, w);
+}
+
+BENCHMARK(BM_DecodeDualDidMapper)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildFourMapsFloor<DualDidMapper::IdMap, DualDidMapper::NameMap>)
+    ->Name("BM_BuildFourMapsFloor/record_maps")
+    ->Unit(benchmark::kMicrosecond);
+// The node-based standard map, for comparison with the record's own map type.
+BENCHMARK(BM_BuildFourMapsFloor<std::unordered_map<std::uint32_t, std::uint32_t>,
+                                std::unordered_map<std::uint32_t, std::string>>)
+    ->Name("BM_BuildFourMapsFloor/std_unordered_map")
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

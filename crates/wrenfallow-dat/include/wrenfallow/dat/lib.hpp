@@ -1,0 +1,128 @@
+#pragma once
+
+#include <boost/unordered/unordered_flat_map.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "wrenfallow/dat/error.hpp"
+#include "wrenfallow/dat/file_type/dat_kind.hpp"
+#include "wrenfallow/dat/io/positioned_file.hpp"
+
+namespace wrenfallow::dat {
+
+// The archive signature: the bytes "BT" 00 00, read little-endian.
+inline constexpr std::uint32_t kDatSignature = 0x5442;
+// Absolute file offset of the 80-byte archive header; the bytes before it are
+// not read.
+inline constexpr std::uint64_t kDatHeaderOffset = 320;
+
+// The archive header, as stored at kDatHeaderOffset, fields in stored order.
+// Only block_size, root_offset and (for dat_kind) magic and dataset are
+// interpreted; every value is accepted as read. A plain value.
+struct DatHeader {
+  std::uint32_t magic = 0;
+  std::uint32_t block_size = 0;  // bytes per block, including its 4-byte link
+  std::uint32_t file_size = 0;
+  std::uint32_t dataset = 0;
+  std::uint32_t subset = 0;
+  std::uint32_t free_head = 0;
+  std::uint32_t free_tail = 0;
+  std::uint32_t free_count = 0;
+  std::uint32_t root_offset = 0;  // the directory's root node; 0 for an empty directory
+  std::uint32_t new_lru = 0;
+  std::uint32_t old_lru = 0;
+  std::uint32_t use_lru = 0;
+  std::uint32_t master_map_id = 0;
+  std::uint32_t engine_version = 0;
+  std::uint32_t game_version = 0;
+  std::vector<std::uint8_t> version_string;  // exactly 16 raw bytes, not decoded
+  std::uint32_t version_minor = 0;
+
+  // Which archive this is: Unknown without the signature; otherwise Cell for
+  // block size 256 with dataset 2, Portal for block size 1024 with dataset 1,
+  // Local for anything else. Pure; never fails.
+  DatKind dat_kind() const noexcept;
+
+  friend bool operator==(const DatHeader&, const DatHeader&) = default;
+};
+
+// One directory entry: where an entry's block chain starts and how many bytes
+// it stores. A plain value of six numbers, as stored (24 bytes).
+struct DatFileEntry {
+  std::uint32_t bit_flags = 0;
+  std::uint32_t id = 0;
+  std::uint32_t offset = 0;  // absolute offset of the chain's first block
+  std::uint32_t size = 0;    // stored bytes, before any decompression
+  std::uint32_t timestamp = 0;
+  std::uint32_t version = 0;
+
+  // True when bit 0 of bit_flags is set; the other bits are not looked at.
+  bool is_compressed() const noexcept { return (bit_flags & 1U) != 0; }
+
+  friend bool operator==(const DatFileEntry&, const DatFileEntry&) = default;
+};
+
+// The directory: entry id to entry. An open-addressing hash map (iterate it as
+// (id, entry) pairs; the order is unspecified, so sort the ids if you need one).
+using FileMap = boost::unordered_flat_map<std::uint32_t, DatFileEntry>;
+
+// An open archive: its header, its whole directory and the open file. Obtained
+// only from open(), fully loaded. After opening nothing in it changes, and
+// every const operation is safe to call from many threads at once (reads are
+// positioned and never move the file position). Move-only; releasing it closes
+// the file.
+class DatDatabase {
+ public:
+  // Opens the archive at `path`, reads its header and its whole directory
+  // tree. Fails with PathError (holding `path` exactly as given) when the file
+  // cannot be opened, BinRead when the header or a directory entry cannot be
+  // read, Io when a node's block chain cannot be read, and Corruption when a
+  // branch leads back to a node still being read (a loop), when the walk
+  // reads more nodes than the file can hold, or when a chain cannot be valid
+  // (see read_file_data).
+  static DatResult<DatDatabase> open(const std::filesystem::path& path);
+
+  DatDatabase(DatDatabase&&) noexcept = default;
+  DatDatabase& operator=(DatDatabase&&) noexcept = default;
+  DatDatabase(const DatDatabase&) = delete;
+  DatDatabase& operator=(const DatDatabase&) = delete;
+  ~DatDatabase() = default;
+
+  const DatHeader& header() const noexcept { return header_; }
+  const FileMap& files() const noexcept { return files_; }
+  DatKind dat_kind() const noexcept { return header_.dat_kind(); }
+
+  // The content of entry `id`: its stored bytes, passed through decompress_lrs
+  // when the entry is compressed. Fails with NotFound (reading nothing) when
+  // the directory lacks `id`, otherwise as read_file_data.
+  DatResult<std::vector<std::uint8_t>> get_file(std::uint32_t id) const;
+
+  // Exactly `size` payload bytes of the block chain whose first block is at
+  // absolute `offset`: each block is a 4-byte little-endian link to the next
+  // block (0 ends the chain, and the last block gives all bytes still missing,
+  // read on contiguously) followed by block_size - 4 payload bytes. A size of
+  // 0 reads nothing. Fails with Io when a read fails ("failed to fill whole
+  // buffer" past the end of the file), and with Corruption when the chain
+  // cannot be valid: a linked block with block_size below 4, a block whose
+  // payload would start beyond 4 GiB, a chain of payload-less blocks that
+  // loops, or a size beyond the file's length that the chain could only
+  // deliver by reading blocks more than once (such sizes are refused before
+  // any buffer is allocated; if the chain would reach the end of the file,
+  // that Io error is the result, as it would be without the refusal).
+  DatResult<std::vector<std::uint8_t>> read_file_data(std::uint32_t offset, std::uint32_t size) const;
+
+ private:
+  DatDatabase(DatHeader header, PositionedFile file);
+
+  DatResult<void> read_directory();
+  DatResult<void> read_node(std::uint32_t offset, std::vector<std::uint8_t>& node,
+                            std::vector<std::uint32_t>& children);
+
+  DatHeader header_;
+  FileMap files_;
+  PositionedFile file_;
+};
+
+}  // namespace wrenfallow::dat

@@ -1,0 +1,144 @@
+#include "wrenfallow/dat/file_type/dual_did_mapper.hpp"
+
+#include <algorithm>
+#include <new>
+#include <span>
+#include <stdexcept>
+#include <utility>
+
+#include "../utils/compressed_u32_decode.hpp"
+#include "wrenfallow/dat/io/little_endian.hpp"
+#include "wrenfallow/dat/text/decode.hpp"
+
+namespace wrenfallow::dat {
+namespace {
+
+// The fewest bytes one stored entry can take: an id entry is two 32-bit
+// values; a name entry is a 32-bit key and at least a one-byte length.
+constexpr std::size_t kIdEntrySize = 8;
+constexpr std::size_t kMinNameEntrySize = 5;
+
+std::unexpected<ReadError> fail(IoError error) {
+  return std::unexpected(ReadError::plain(std::move(error)));
+}
+
+// Reserves room for `count` entries, but never for more than the remaining
+// input could hold, so a damaged count cannot demand memory the record could
+// never fill. The reservation only saves rehashing: if it cannot be made,
+// decoding goes on without it.
+template <class Map>
+void reserve_within_input(Map& map, std::uint32_t count, std::size_t remaining,
+                          std::size_t min_entry_size) {
+  const std::size_t reachable = std::min<std::size_t>(count, remaining / min_entry_size);
+  try {
+    map.reserve(reachable);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+}
+
+// Every map is stored as its numbering-type byte, then its entry count.
+struct MapHeader {
+  std::uint8_t numbering_type;
+  std::uint32_t count;
+};
+
+std::expected<MapHeader, ReadError> read_map_header(ByteCursor& reader) {
+  const auto numbering_type = reader.read_u8();
+  if (!numbering_type) return fail(numbering_type.error());
+  const auto count = detail::decode_compressed_u32(reader);
+  if (!count) return fail(count.error());
+  return MapHeader{*numbering_type, *count};
+}
+
+// The bytes of a string field, not yet decoded; on failure the cursor may
+// have moved (callers restore it). take() checks the length against the
+// remaining input, so nothing is allocated for a length that cannot be met.
+[[gnu::always_inline]] inline std::expected<std::span<const std::uint8_t>, IoError>
+read_string_bytes(ByteCursor& reader) {
+  const auto length = detail::decode_compressed_u32(reader);
+  if (!length) return std::unexpected(length.error());
+  return reader.take(*length);
+}
+
+std::expected<void, ReadError> read_id_map(ByteCursor& reader, std::uint8_t& numbering_type,
+                                           DualDidMapper::IdMap& map) {
+  const auto header = read_map_header(reader);
+  if (!header) return std::unexpected(header.error());
+  numbering_type = header->numbering_type;
+
+  // Id entries have a fixed size, so one bounds check covers all of them: too
+  // few bytes means the record ends inside this map whichever entry it is.
+  // Dividing first keeps the size computation from overflowing.
+  if (header->count > reader.remaining() / kIdEntrySize) return fail(IoError::unexpected_eof());
+  reserve_within_input(map, header->count, reader.remaining(), kIdEntrySize);
+  const auto entries = reader.take(std::size_t{header->count} * kIdEntrySize);
+  if (!entries) return fail(entries.error());
+  for (std::size_t offset = 0; offset < entries->size(); offset += kIdEntrySize) {
+    const std::uint8_t* entry = entries->data() + offset;
+    map.insert_or_assign(little_endian::load_u32(entry), little_endian::load_u32(entry + 4));
+  }
+  return {};
+}
+
+std::expected<void, ReadError> read_name_map(ByteCursor& reader, std::uint8_t& numbering_type,
+                                             DualDidMapper::NameMap& map) {
+  const auto header = read_map_header(reader);
+  if (!header) return std::unexpected(header.error());
+  numbering_type = header->numbering_type;
+  reserve_within_input(map, header->count, reader.remaining(), kMinNameEntrySize);
+
+  for (std::uint32_t i = 0; i < header->count; ++i) {
+    const auto key = reader.read_u32_le();
+    if (!key) return fail(key.error());
+    const auto name = read_string_bytes(reader);
+    if (!name) return fail(name.error());
+    // The text is built once, straight into the map.
+    map.insert_or_assign(*key, decode_text(*name));
+  }
+  return {};
+}
+
+std::expected<DualDidMapper, ReadError> read_record(ByteCursor& reader) {
+  DualDidMapper record;
+  const auto id = reader.read_u32_le();
+  if (!id) return fail(id.error());
+  record.id = *id;
+
+  if (auto r = read_id_map(reader, record.client_id_numbering_type, record.client_enum_to_id); !r) {
+    return std::unexpected(std::move(r.error()));
+  }
+  if (auto r = read_name_map(reader, record.client_name_numbering_type, record.client_enum_to_name);
+      !r) {
+    return std::unexpected(std::move(r.error()));
+  }
+  if (auto r = read_id_map(reader, record.server_id_numbering_type, record.server_enum_to_id); !r) {
+    return std::unexpected(std::move(r.error()));
+  }
+  if (auto r = read_name_map(reader, record.server_name_numbering_type, record.server_enum_to_name);
+      !r) {
+    return std::unexpected(std::move(r.error()));
+  }
+  return record;
+}
+
+}  // namespace
+
+std::expected<std::string, ReadError> read_pstring_byte(ByteCursor& reader) {
+  const std::size_t start = reader.position();
+  const auto bytes = read_string_bytes(reader);
+  if (!bytes) {
+    reader.set_position(start);
+    return fail(bytes.error());
+  }
+  return decode_text(*bytes);
+}
+
+std::expected<DualDidMapper, ReadError> DualDidMapper::read_le(ByteCursor& reader) {
+  const std::size_t start = reader.position();
+  auto record = read_record(reader);
+  if (!record) reader.set_position(start);
+  return record;
+}
+
+}  // namespace wrenfallow::dat

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "wrenfallow/dat/error.hpp"
+#include "wrenfallow/dat/io/positioned_file.hpp"
+
+namespace wrenfallow::dat {
+
+// Reading the payload of block chains: each block holds a 4-byte little-endian
+// link to the next block (0 for the last) and block_size - 4 payload bytes;
+// the last block gives all the bytes still missing, read on contiguously.
+// Thread-safe: only positioned reads, no shared state.
+
+// Bytes past `size` that a buffer should have for read_chain_into to read a
+// contiguous chain in place (a few per block; 0 for block sizes of 4 or less).
+std::size_t chain_read_slack(std::uint32_t block_size, std::uint64_t size);
+
+// Fills the first `size` bytes of `buffer` (which must hold at least that
+// many) with the chain's first `size` payload bytes; bytes after them are
+// scratch. With less than
+// chain_read_slack spare bytes it falls back to reading block by block.
+// Errors: Io for a failed read; Corruption for a linked block with block_size
+// below 4, a block whose payload would start beyond 4 GiB, a loop of
+// payload-less blocks, or a size larger than the file that the chain could
+// only deliver by reading blocks more than once.
+DatResult<void> read_chain_into(const PositionedFile& file, std::uint32_t block_size,
+                                std::uint32_t offset, std::uint64_t size, std::span<std::uint8_t> buffer);
+
+// The chain's first `size` payload bytes in a new buffer. A size larger than
+// the file is refused, as above, before the buffer is allocated.
+DatResult<std::vector<std::uint8_t>> read_chain(const PositionedFile& file, std::uint32_t block_size,
+                                                std::uint32_t offset, std::uint32_t size);
+
+}  // namespace wrenfallow::dat

@@ -1,0 +1,152 @@
+#include "dual_did_mapper_parity.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "case_runner/assert.hpp"
+#include "case_runner/output.hpp"
+#include "case_runner/runner.hpp"
+#include "common/mod.hpp"
+#include "common/motion_command_names.hpp"
+#include "wrenfallow/dat/file_type/dat_file_type.hpp"
+#include "wrenfallow/dat/file_type/dual_did_mapper.hpp"
+#include "wrenfallow/dat/io/byte_cursor.hpp"
+#include "wrenfallow/dat/lib.hpp"
+
+std::string format_identifier(std::uint32_t id) { return fmt::format("0x{:08X}", id); }
+
+namespace {
+
+using case_runner::CaseDescriptor;
+using case_runner::CaseType;
+
+// Source labels and positions identify each case to tools that read the
+// runner's machine-readable listing; they are fixed values that name the
+// module and the case function, kept stable as the C++ files change.
+constexpr std::string_view PARITY_SOURCE = "crates/wrenfallow-dat/tests/dual_did_mapper_parity";
+constexpr std::string_view MOTION_SOURCE =
+    "crates/wrenfallow-dat/tests/common/motion_command_names";
+
+// Every case of this program is an integration case that runs by default and
+// passes by returning; only the name, the source position and the body differ.
+constexpr CaseDescriptor integration_case(std::string_view name, std::string_view source_file,
+                                          std::size_t line, std::size_t start_col,
+                                          std::size_t end_col, void (*body)()) {
+  return CaseDescriptor{
+      .name = name,
+      .ignored = false,
+      .ignore_reason = std::nullopt,
+      .expected_failure = {},
+      .case_type = CaseType::Integration,
+      .source_file = source_file,
+      .start_line = line,
+      .start_col = start_col,
+      .end_line = line,
+      .end_col = end_col,
+      .body = body,
+  };
+}
+
+// Running sums over the records checked so far.
+struct SweepTotals {
+  std::size_t id_entries = 0;
+  std::size_t name_entries = 0;
+};
+
+// The entry's content, decoded and checked against the identifier it is filed
+// under: it must decode, carry that identifier and be consumed to its last
+// byte. Adds the record's map sizes to the totals. The content and the record
+// are released on return, before the caller fetches the next entry.
+void check_dual_did_mapper(const wrenfallow::dat::DatDatabase& dat, std::uint32_t id,
+                           SweepTotals& totals) {
+  using wrenfallow::dat::ByteCursor;
+  using wrenfallow::dat::DualDidMapper;
+
+  const auto bytes = dat.get_file(id);
+  if (!bytes) {
+    case_runner::fail(
+        fmt::format("read DualDidMapper {}: {}", format_identifier(id), bytes.error().display()));
+  }
+  ByteCursor cursor(*bytes);
+  const auto m = DualDidMapper::read_le(cursor);
+  if (!m) {
+    case_runner::fail(fmt::format("parse DualDidMapper {} ({} bytes): {}", format_identifier(id),
+                                  bytes->size(), m.error().display()));
+  }
+  // The messages are built only when a check fails: a sweep over thousands of
+  // records formats nothing on the way.
+  case_runner::assert_eq(m->id, id, [id] {
+    return fmt::format("DualDidMapper {} self-id mismatch", format_identifier(id));
+  });
+  const std::size_t consumed = cursor.position();
+  case_runner::assert_eq(consumed, bytes->size(), [id, consumed, length = bytes->size()] {
+    return fmt::format("DualDidMapper {} parser stopped at {} of {}", format_identifier(id),
+                       consumed, length);
+  });
+  totals.id_entries += m->client_enum_to_id.size() + m->server_enum_to_id.size();
+  totals.name_entries += m->client_enum_to_name.size() + m->server_enum_to_name.size();
+}
+
+// The identifiers the archive's kind types as DualDidMapper, ascending.
+std::vector<std::uint32_t> dual_did_mapper_ids(const wrenfallow::dat::DatDatabase& dat) {
+  using wrenfallow::dat::DatFileType;
+  const wrenfallow::dat::DatKind dat_kind = dat.dat_kind();
+  std::vector<std::uint32_t> ids;
+  for (const auto& [id, entry] : dat.files()) {
+    if (DatFileType::from_id_in_dat(id, dat_kind) == DatFileType::DualDataIDMapper) {
+      ids.push_back(id);
+    }
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// The sweep over an archive that was found. Every failure ends the case
+// through a failed check; the archive is closed when `dat` goes out of scope,
+// on failure as on success.
+void sweep_dual_did_mappers(const std::filesystem::path& dat_path) {
+  auto opened = wrenfallow::dat::DatDatabase::open(dat_path);
+  if (!opened) case_runner::fail("open portal.dat: " + opened.error().debug());
+  const wrenfallow::dat::DatDatabase& dat = *opened;
+
+  const std::vector<std::uint32_t> ids = dual_did_mapper_ids(dat);
+  if (ids.empty()) case_runner::fail("expected at least one DualDidMapper record in portal.dat");
+
+  SweepTotals totals;
+  for (const std::uint32_t id : ids) check_dual_did_mapper(dat, id, totals);
+  case_runner::print_stdout(fmt::format(
+      "Parsed {} DualDidMapper records, {} total id entries, {} total name entries\n", ids.size(),
+      totals.id_entries, totals.name_entries));
+}
+
+}  // namespace
+
+void all_retail_dual_did_mappers_parse() {
+  const std::optional<std::filesystem::path> dat_path = common::get_portal_dat_path();
+  if (!dat_path) {
+    case_runner::print_stdout("Skipping DualDidMapper parity: portal.dat not found\n");
+    return;
+  }
+  sweep_dual_did_mappers(*dat_path);
+}
+
+namespace motion_tests = common::motion_command_names::tests;
+
+constexpr std::array<CaseDescriptor, 4> CASE_REGISTRY = {
+    integration_case("all_retail_dual_did_mappers_parse", PARITY_SOURCE, 14, 4, 37,
+                     &all_retail_dual_did_mappers_parse),
+    integration_case("common::motion_command_names::tests::classify_known_commands", MOTION_SOURCE,
+                     577, 8, 31, &motion_tests::classify_known_commands),
+    integration_case("common::motion_command_names::tests::lookup_known_commands", MOTION_SOURCE,
+                     565, 8, 29, &motion_tests::lookup_known_commands),
+    integration_case(
+        "common::motion_command_names::tests::table_is_strictly_sorted_for_binary_search",
+        MOTION_SOURCE, 551, 8, 50, &motion_tests::table_is_strictly_sorted_for_binary_search),
+};
+
+void run_parity_program() { case_runner::test_main(CASE_REGISTRY); }

@@ -1,0 +1,143 @@
+// Writes a generated portal-like archive: by default the bundled sample that
+// the build places beside the parity program; with options, larger archives
+// for benchmarks.
+//
+//   make_sample_archive [--entries N] [--mapper-records N] [--mapper-bytes N]
+//                       [--seed N] OUTPUT
+//
+// The file is written beside OUTPUT first and renamed into place, so an
+// interrupted run never leaves a half-written archive that a build would take
+// for finished. Exit status 0 on success, 1 when the archive cannot be made or
+// written, 2 for a bad command line.
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "portal_like_archive.hpp"
+#include "wrenfallow/dat/writer/archive.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using wrenfallow::dat::sample::ArchiveShape;
+
+constexpr std::string_view kUsage =
+    "usage: make_sample_archive [--entries N] [--mapper-records N] [--mapper-bytes N] "
+    "[--seed N] OUTPUT\n";
+
+struct Options {
+  ArchiveShape shape = wrenfallow::dat::sample::kSampleShape;
+  fs::path output;
+};
+
+template <typename T>
+std::optional<T> parse_number(std::string_view text) {
+  T value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// Reads the value of a numeric option into `field`; false on a bad value.
+template <typename T>
+bool read_option_value(std::string_view name, std::string_view value, T& field) {
+  const std::optional<T> number = parse_number<T>(value);
+  if (!number) {
+    fmt::print(stderr, "make_sample_archive: {} needs a number, got '{}'\n", name, value);
+    return false;
+  }
+  field = *number;
+  return true;
+}
+
+std::optional<Options> parse_options(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (!arg.starts_with("--")) {
+      if (!options.output.empty()) return std::nullopt;
+      options.output = arg;
+      continue;
+    }
+    if (i + 1 >= argc) return std::nullopt;
+    const std::string_view value = argv[++i];
+    bool ok = false;
+    if (arg == "--entries") {
+      ok = read_option_value(arg, value, options.shape.entries);
+    } else if (arg == "--mapper-records") {
+      ok = read_option_value(arg, value, options.shape.mapper_records);
+    } else if (arg == "--mapper-bytes") {
+      ok = read_option_value(arg, value, options.shape.mapper_bytes);
+    } else if (arg == "--seed") {
+      ok = read_option_value(arg, value, options.shape.seed);
+    }
+    if (!ok) return std::nullopt;
+  }
+  if (options.output.empty()) return std::nullopt;
+  return options;
+}
+
+int write_sample(const Options& options) {
+  auto spec = wrenfallow::dat::sample::portal_like_archive(options.shape);
+  if (!spec) {
+    fmt::print(stderr, "make_sample_archive: {}\n", spec.error());
+    return 1;
+  }
+  auto image = wrenfallow::dat::writer::build_archive(*spec);
+  if (!image) {
+    fmt::print(stderr, "make_sample_archive: {}\n", image.error().message);
+    return 1;
+  }
+  std::error_code error;
+  if (options.output.has_parent_path()) fs::create_directories(options.output.parent_path(), error);
+  fs::path partial = options.output;
+  partial += ".partial";
+  if (auto written = image->write_to(partial); !written) {
+    fmt::print(stderr, "make_sample_archive: {}\n", written.error().message);
+    return 1;
+  }
+  fs::rename(partial, options.output, error);
+  if (error) {
+    fmt::print(stderr, "make_sample_archive: cannot move {} to {}: {}\n", partial.string(),
+               options.output.string(), error.message());
+    fs::remove(partial, error);
+    return 1;
+  }
+
+  std::uint64_t mapper_bytes = 0;
+  std::uint64_t largest_mapper = 0;
+  std::uint32_t compressed = 0;
+  for (const auto& entry : spec->entries) {
+    if (entry.id >> 24 != 0x27) continue;
+    mapper_bytes += entry.content.size();
+    largest_mapper = std::max<std::uint64_t>(largest_mapper, entry.content.size());
+    compressed += entry.compressed ? 1 : 0;
+  }
+  // One line of key=value pairs, for people and for scripts alike.
+  fmt::print(
+      "archive={} file_bytes={} entries={} mapper_records={} mapper_bytes={} "
+      "largest_mapper_bytes={} compressed_mappers={}\n",
+      options.output.string(), image->bytes.size(), spec->entries.size(),
+      options.shape.mapper_records, mapper_bytes, largest_mapper, compressed);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<Options> options = parse_options(argc, argv);
+  if (!options) {
+    fmt::print(stderr, "{}", kUsage);
+    return 2;
+  }
+  return write_sample(*options);
+}

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Times the parity program's whole DualDidMapper sweep on a large generated
+# portal-like archive, warm cache, against reading the same file with cat in
+# the same run, and measures the sweep's peak resident memory.
+#
+#   scripts/bench_sweep.sh
+#
+# Settings (environment):
+#   BUILD_DIR       Release build to use or create   (default build/bench-sweep)
+#   WORK_DIR        where the archive is generated   (default BUILD_DIR/bench-sweep)
+#   ENTRIES         directory entries                (default 200000)
+#   MAPPER_RECORDS  DualDidMapper records            (default 256)
+#   MAPPER_BYTES    their content bytes together     (default 67108864, 64 MiB)
+#   RUNS            timed runs per command           (default 10)
+#
+# Goals: sweep time at most 8 times the time cat needs for the file; peak
+# memory below the directory plus twice the largest record.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${BUILD_DIR:-$root/build/bench-sweep}
+work=${WORK_DIR:-$build/bench-sweep}
+entries=${ENTRIES:-200000}
+records=${MAPPER_RECORDS:-256}
+mapper_bytes=${MAPPER_BYTES:-67108864}
+runs=${RUNS:-10}
+
+echo "==> Release build in $build"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DWRENFALLOW_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target make_sample_archive dual_did_mapper_parity -j2 >/dev/null
+generator=$(find "$build" -type f -name make_sample_archive -perm -u+x | head -n1)
+program=$(find "$build" -type f -name dual_did_mapper_parity -perm -u+x | head -n1)
+
+mkdir -p "$work"
+archive=$work/portal.dat
+stats=$work/portal.dat.stats
+shape="--entries $entries --mapper-records $records --mapper-bytes $mapper_bytes"
+# Regenerate when the shape or the generator changed.
+if [[ ! -f $archive || ! -f $stats || $generator -nt $archive || "$(head -n1 "$stats")" != "$shape" ]]; then
+  echo "==> Generating $archive ($shape)"
+  # shellcheck disable=SC2086  # the shape is a list of options
+  { echo "$shape"; "$generator" $shape "$archive"; } >"$stats.new"
+  mv "$stats.new" "$stats"
+fi
+tail -n1 "$stats"
+value_of() { tail -n1 "$stats" | tr ' ' '\n' | sed -n "s/^$1=//p"; }
+file_bytes=$(value_of file_bytes)
+largest=$(value_of largest_mapper_bytes)
+
+sweep=(env "WRENFALLOW_PORTAL_DAT=$archive" "$program" --exact all_retail_dual_did_mappers_parse)
+
+echo "==> Checking that the sweep passes"
+"${sweep[@]}" --show-output | grep '^Parsed '
+
+cat "$archive" >/dev/null  # warm the page cache
+
+echo "==> Timing ($runs runs each, warm cache)"
+if command -v hyperfine >/dev/null; then
+  hyperfine --warmup 2 --runs "$runs" --export-csv "$work/times.csv" \
+    -n cat "cat '$archive' > /dev/null" \
+    -n sweep "env WRENFALLOW_PORTAL_DAT='$archive' '$program' --exact all_retail_dual_did_mappers_parse"
+  # CSV columns: command,mean,stddev,median,user,system,min,max
+  cat_mean=$(awk -F, '$1 == "cat" {print $2}' "$work/times.csv")
+  sweep_mean=$(awk -F, '$1 == "sweep" {print $2}' "$work/times.csv")
+  cat_cpu=$(awk -F, '$1 == "cat" {print $5 + $6}' "$work/times.csv")
+  sweep_cpu=$(awk -F, '$1 == "sweep" {print $5 + $6}' "$work/times.csv")
+else
+  mean_seconds() {
+    local start end total=0
+    for ((i = 0; i < runs; i++)); do
+      start=$(date +%s%N)
+      "$@" >/dev/null
+      end=$(date +%s%N)
+      total=$((total + end - start))
+    done
+    awk -v t="$total" -v n="$runs" 'BEGIN { printf "%.6f", t / n / 1e9 }'
+  }
+  cat_mean=$(mean_seconds cat "$archive")
+  sweep_mean=$(mean_seconds "${sweep[@]}")
+  echo "cat:   mean ${cat_mean} s"
+  echo "sweep: mean ${sweep_mean} s"
+fi
+
+echo "==> Peak resident memory"
+peak_kib() {
+  if [[ -x /usr/bin/time ]]; then
+    /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}'
+  else
+    # A tiny wrapper around wait4's resource usage.
+    local wrapper=$work/peak_rss
+    if [[ ! -x $wrapper ]]; then
+      cat >"$work/peak_rss.c" <<'C'
+#include <stdio.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+int main(int argc, char** argv) {
+  pid_t pid = fork();
+  if (pid == 0) { execvp(argv[1], argv + 1); _exit(127); }
+  int status; struct rusage usage;
+  if (argc < 2 || wait4(pid, &status, 0, &usage) < 0) return 1;
+  printf("%ld\n", usage.ru_maxrss);
+  return 0;
+}
+C
+      "${CC:-cc}" -O2 -o "$wrapper" "$work/peak_rss.c"
+    fi
+    "$wrapper" "$@" 2>/dev/null | tail -n1
+  fi
+}
+sweep_kib=$(peak_kib "${sweep[@]}")
+base_kib=$(peak_kib env "WRENFALLOW_PORTAL_DAT=$work/none" "$program" --exact all_retail_dual_did_mappers_parse)
+
+echo "==> Results"
+awk -v c="$cat_mean" -v s="$sweep_mean" -v fb="$file_bytes" \
+  'BEGIN { printf "file: %.1f MiB; cat %.3f s (%.0f MiB/s); sweep %.3f s; sweep/cat = %.2f (goal <= 8)\n",
+           fb / 1048576, c, fb / 1048576 / c, s, s / c }'
+if [[ -n ${sweep_cpu:-} ]]; then
+  awk -v c="$cat_cpu" -v s="$sweep_cpu" 'BEGIN { printf "cpu time (user+sys): cat %.3f s, sweep %.3f s\n", c, s }'
+fi
+echo "load average while measuring: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
+directory_bytes=$((entries * 24))
+goal_kib=$(((directory_bytes + 2 * largest) / 1024))
+echo "peak RSS: sweep ${sweep_kib} KiB; same program without an archive ${base_kib} KiB"
+echo "memory goal: directory ${entries} x 24 B + 2 x largest record ${largest} B = ${goal_kib} KiB;" \
+  "sweep above the archive-less run: $((sweep_kib - base_kib)) KiB"
