@@ -1,0 +1,75 @@
+# Installation: the public headers, the three libraries, the parity program
+# and a CMake package, so that another project can write
+#
+#   find_package(wrenfallow-dat REQUIRED)
+#   target_link_libraries(app PRIVATE wrenfallow::dat)           # the archive library
+#   target_link_libraries(checks PRIVATE wrenfallow::case_runner) # the case runner
+#
+# wrenfallow::io_error comes along with either. The archive writer is a test
+# and fixture tool of this repository and is not installed.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(WRENFALLOW_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/wrenfallow-dat
+    CACHE STRING "Where the wrenfallow-dat CMake package files are installed, relative to the prefix")
+
+# The installed names are wrenfallow::<EXPORT_NAME>. Inside this build the
+# same names work too, so code moves between an add_subdirectory() build and
+# an installed package without renaming (case_runner::case_runner stays).
+set_target_properties(wrenfallow_io_error PROPERTIES EXPORT_NAME io_error)
+set_target_properties(wrenfallow_dat PROPERTIES EXPORT_NAME dat)
+set_target_properties(case_runner PROPERTIES EXPORT_NAME case_runner)
+add_library(wrenfallow::case_runner ALIAS case_runner)
+
+# The public headers use std::expected: a consumer compiles them as C++23
+# without having to know that.
+foreach(target IN ITEMS wrenfallow_io_error wrenfallow_dat case_runner)
+  target_compile_features(${target} PUBLIC cxx_std_23)
+endforeach()
+
+install(TARGETS wrenfallow_io_error wrenfallow_dat case_runner
+    EXPORT wrenfallow-datTargets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS dual_did_mapper_parity
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The include trees do not overlap (wrenfallow/io, wrenfallow/dat,
+# case_runner), so they share one include directory. The targets name it
+# "include" in their INSTALL_INTERFACE, hence the fixed destination.
+install(DIRECTORY
+        ${PROJECT_SOURCE_DIR}/crates/io-error/include/
+        ${PROJECT_SOURCE_DIR}/crates/wrenfallow-dat/include/
+        ${PROJECT_SOURCE_DIR}/crates/case-runner/include/
+    DESTINATION include
+    FILES_MATCHING PATTERN "*.hpp")
+
+install(EXPORT wrenfallow-datTargets
+    NAMESPACE wrenfallow::
+    DESTINATION ${WRENFALLOW_INSTALL_CMAKEDIR})
+
+# A static case runner carries its private terminal-library dependency into
+# every program that links it, so the package must find that library again
+# on the consumer's machine; a shared one keeps it to itself.
+get_target_property(WRENFALLOW_CASE_RUNNER_TYPE case_runner TYPE)
+if(WRENFALLOW_CASE_RUNNER_TYPE STREQUAL "STATIC_LIBRARY")
+  set(WRENFALLOW_PACKAGE_NEEDS_CURSES TRUE)
+else()
+  set(WRENFALLOW_PACKAGE_NEEDS_CURSES FALSE)
+endif()
+set(WRENFALLOW_BOOST_MIN_VERSION 1.81)
+
+configure_package_config_file(
+    ${CMAKE_CURRENT_LIST_DIR}/wrenfallow-datConfig.cmake.in
+    ${PROJECT_BINARY_DIR}/wrenfallow-datConfig.cmake
+    INSTALL_DESTINATION ${WRENFALLOW_INSTALL_CMAKEDIR})
+# Before 1.0 a minor release may change the interface.
+write_basic_package_version_file(
+    ${PROJECT_BINARY_DIR}/wrenfallow-datConfigVersion.cmake
+    VERSION ${PROJECT_VERSION}
+    COMPATIBILITY SameMinorVersion)
+install(FILES
+        ${PROJECT_BINARY_DIR}/wrenfallow-datConfig.cmake
+        ${PROJECT_BINARY_DIR}/wrenfallow-datConfigVersion.cmake
+    DESTINATION ${WRENFALLOW_INSTALL_CMAKEDIR})
