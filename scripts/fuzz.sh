@@ -51,7 +51,7 @@ exec 9>&-
 # Each target's own copy, so two campaigns can start side by side.
 seeds=$build/seeds-$target
 rm -rf "$seeds"
-"$build/crates/wrenfallow-dat/fuzz/fuzz_make_seeds" "$seeds"
+"$build/fuzz_tools/fuzz_make_seeds" "$seeds"
 
 corpus=$build/corpus/$target
 artifacts=$build/artifacts

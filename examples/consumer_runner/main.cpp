@@ -4,6 +4,7 @@
 //   runner_demo [FILTER] [--list] [--format terse|json|junit] [--help] ...
 #include <array>
 #include <string>
+#include <string_view>
 
 #include <case_runner/assert.hpp>
 #include <case_runner/descriptor.hpp>
@@ -25,14 +26,20 @@ void reversing_once_gives_the_original() {
   case_runner::assert_eq(reversed, word, "a word is its own reverse");
 }
 
-constexpr std::array<case_runner::CaseDescriptor, 2> kCases = {{
-    {.name = "reversing_twice_gives_the_original",
-     .case_type = case_runner::CaseType::Unit,
-     .body = &reversing_twice_gives_the_original},
-    {.name = "reversing_once_gives_the_original",
-     .case_type = case_runner::CaseType::Unit,
-     .body = &reversing_once_gives_the_original},
-}};
+// Every other descriptor field keeps its default: run by default, expected
+// to pass, no source position for the json listing.
+constexpr case_runner::CaseDescriptor unit_case(std::string_view name, void (*body)()) {
+  case_runner::CaseDescriptor descriptor;
+  descriptor.name = name;
+  descriptor.case_type = case_runner::CaseType::Unit;
+  descriptor.body = body;
+  return descriptor;
+}
+
+constexpr std::array kCases = {
+    unit_case("reversing_twice_gives_the_original", &reversing_twice_gives_the_original),
+    unit_case("reversing_once_gives_the_original", &reversing_once_gives_the_original),
+};
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "case_runner/command_line.hpp"
 #include "process_arguments.hpp"
 #include "run_session.hpp"
+#include "standard_descriptors.hpp"
 #include "stderr_output.hpp"
 
 namespace case_runner {
@@ -30,6 +31,7 @@ int run(std::span<const std::string> args, std::span<const CaseDescriptor> regis
 }
 
 void test_main(std::span<const CaseDescriptor> registry) {
+  detail::reserve_standard_descriptors();
   // A closed standard output must surface as a failed write (EPIPE), which
   // is reported, rather than silently killing the process.
   signal(SIGPIPE, SIG_IGN);

@@ -143,6 +143,7 @@ void write_command_line_seeds(const SeedDir& dir) {
   // Pieces separated by NUL bytes; NAME=VALUE pieces naming a runner
   // variable set it, the rest are arguments after the invocation name.
   const std::string_view invocations[][2] = {
+      {"no_arguments", ""sv},
       {"plain", "prog"sv},
       {"help", "prog\0--help\0--color=purple"sv},
       {"list_exact", "prog\0--list\0--exact\0sweep\0--skip\0motion\0--skip=table"sv},
@@ -194,7 +195,12 @@ void write_archive_seeds(const SeedDir& dir) {
   writer::ArchiveSpec two_levels;
   two_levels.header.block_size = 64;
   two_levels.header.dataset = 3;
-  for (std::uint32_t i = 0; i < 70; ++i) two_levels.entries.push_back(entry(0x27000100 + i, Bytes(i % 9, 0x5A)));
+  for (std::uint32_t i = 0; i < 70; ++i) {
+    writer::DualDidMapperEntries small;
+    small.id = 0x27000100 + i;
+    small.client_enum_to_id = {{i, i * 3}};
+    two_levels.entries.push_back(entry(small.id, encoded_mapper(small), i % 2 == 0));
+  }
   dir.write("local_two_levels", build(two_levels));
 
   writer::ArchiveSpec cell;

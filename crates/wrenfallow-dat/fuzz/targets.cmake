@@ -23,8 +23,11 @@ function(wrenfallow_add_fuzz_executable executable target driver)
   target_link_libraries(${executable} PRIVATE ${WRENFALLOW_FUZZ_LIBS_${target}} wrenfallow_build_flags)
 endfunction()
 
-# Writes every target's seed corpus: fuzz_make_seeds OUTPUT_DIR.
+# Writes every target's seed corpus: fuzz_make_seeds OUTPUT_DIR. Built once
+# per build tree, always into <build>/fuzz_tools/, whichever directory
+# defines it.
 if(NOT TARGET fuzz_make_seeds)
   add_executable(fuzz_make_seeds ${WRENFALLOW_FUZZ_DIR}/make_seeds.cpp)
   target_link_libraries(fuzz_make_seeds PRIVATE wrenfallow_dat_writer wrenfallow_build_flags)
+  set_target_properties(fuzz_make_seeds PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz_tools)
 endif()

@@ -14,8 +14,11 @@ namespace case_runner {
 // ---- Debug forms of checked values ----------------------------------------
 // Integers print in decimal, texts as "…" with escapes, an absent optional as
 // None and a present one as Some(…). Enumerations print by name: give the
-// enum an ADL-visible `std::string_view debug_name(E)`.
+// enum an ADL-visible `std::string_view debug_name(E)`. A type with no debug
+// form is rejected at compile time. All of these are pure and thread-safe.
 
+// `text` in double quotes, with quotes, backslashes and control characters
+// escaped: the debug form of texts.
 std::string debug_quoted(std::string_view text);
 
 template <typename T>
@@ -58,7 +61,9 @@ struct CaseFailure {
 // error, captured when capture is on) and stops the current case by throwing
 // CaseFailure. Called while another exception unwinds the stack (from a
 // destructor), it cannot stop the case cleanly: the process aborts after the
-// captured output and the report. Thread-safe.
+// captured output and the report. Outside a case and its capturing threads
+// the report goes to the process's standard error and CaseFailure reaches the
+// caller like any exception. Thread-safe. The checks below fail through it.
 [[noreturn]] void fail(std::string_view message,
                        std::source_location where = std::source_location::current());
 
@@ -68,11 +73,13 @@ std::string equality_failure_text(std::string_view left, std::string_view right,
 }  // namespace detail
 
 // A message for a check: a text, or something callable that builds it only
-// when the check fails (so passing checks in a loop cost nothing).
+// when the check fails (so passing checks in a loop cost nothing). The
+// builder runs on the checking thread; what it throws propagates.
 template <typename M>
 concept CheckMessage = std::is_convertible_v<const M&, std::string_view> ||
                        std::is_invocable_r_v<std::string, const M&>;
 
+// The text of a check message: the text itself, or what the builder returns.
 template <CheckMessage M>
 std::string render_message(const M& m) {
   if constexpr (std::is_convertible_v<const M&, std::string_view>) {

@@ -21,6 +21,8 @@ struct CommandLineError {
   std::string message;
 };
 
+// What a command line amounts to: settings for a run or a listing, the help
+// text, a rejected command line, or an environment setting that cannot be used.
 using ParseResult = std::variant<RunSettings, HelpRequested, CommandLineError, SettingFailure>;
 
 // Reads `args` (args[0] is the invocation name, shown in the help; "..." when
@@ -32,6 +34,7 @@ using ParseResult = std::variant<RunSettings, HelpRequested, CommandLineError, S
 ParseResult parse_command_line(std::span<const std::string> args, const Environment& env);
 
 // The full help text for invocation name `program`, ending with a line feed.
+// Pure; thread-safe.
 std::string help_text(std::string_view program);
 
 }  // namespace case_runner

@@ -33,7 +33,9 @@ struct CaseDescriptor {
   std::size_t start_col = 0;
   std::size_t end_line = 0;
   std::size_t end_col = 0;
-  // The case itself: passes by returning, fails by a failed assertion.
+  // The case itself: passes by returning, fails by a failed assertion (an
+  // exception escaping it fails the case too). A null body fails the case
+  // with an uncaught-exception report (bad_function_call).
   void (*body)() = nullptr;
 };
 

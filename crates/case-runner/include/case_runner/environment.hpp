@@ -26,6 +26,9 @@ inline constexpr std::string_view kMinStackVar = "WRENFALLOW_MIN_STACK";
 class Environment {
  public:
   virtual ~Environment() = default;
+  // The value of variable `name`, or no value (see above). Never fails. The
+  // runner asks from its main thread only; each implementation states whether
+  // it may be asked from several threads.
   virtual std::optional<std::string> var(std::string_view name) const = 0;
 };
 

@@ -11,6 +11,7 @@
 
 namespace case_runner {
 
+// How a case ended, as the reports show it.
 enum class OutcomeKind {
   Passed,
   Failed,
@@ -20,6 +21,8 @@ enum class OutcomeKind {
   Ignored,
 };
 
+// A case's outcome: plain data, like every type in this header; read it from
+// any thread, change it from one.
 struct Outcome {
   OutcomeKind kind = OutcomeKind::Passed;
   std::string note;  // FailedWithNote only

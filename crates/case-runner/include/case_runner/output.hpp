@@ -16,6 +16,10 @@ namespace case_runner {
 void print_stdout(std::string_view text);
 void print_stderr(std::string_view text);
 
+// print_stdout / print_stderr of an {fmt} format: print and println (with a
+// line feed) to standard output, eprintln to standard error. The format string
+// is checked at compile time; a value's own formatter may still throw
+// fmt::format_error, which then fails the case like any exception.
 template <typename... Args>
 void print(fmt::format_string<Args...> f, Args&&... args) {
   print_stdout(fmt::format(f, std::forward<Args>(args)...));
@@ -35,7 +39,8 @@ void eprintln(fmt::format_string<Args...> f, Args&&... args) {
 // output); a case that would otherwise pass is then reported failed, provided
 // the thread ended before the case did. An exception escaping `fn` counts as a
 // failed check raised at `where`. Called outside a case, the thread prints to
-// the process's streams.
+// the process's streams. Like std::thread, throws std::system_error when the
+// thread cannot be started; join or detach the result. Thread-safe.
 std::thread spawn_capturing_thread(std::function<void()> fn,
                                    std::source_location where = std::source_location::current());
 

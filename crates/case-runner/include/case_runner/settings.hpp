@@ -14,8 +14,12 @@
 
 namespace case_runner {
 
+// Which cases run with respect to their ignored mark: only unmarked ones (the
+// default), all (--include-ignored), or only marked ones (--ignored).
 enum class IgnoredHandling { NotIgnoredOnly, All, IgnoredOnly };
+// --color: colour when the output is a terminal that has colours, always, never.
 enum class ColorSetting { Auto, Always, Never };
+// --format: the report's format.
 enum class OutputFormat { Pretty, Terse, Json, Junit };
 
 // Warn and critical running times for one case type; a time at or above a
@@ -80,6 +84,7 @@ struct SettingFailure {
 // Reads a thread-count variable value: an optional "+" then decimal digits,
 // at least 1 and within size_t. Anything else gives the failure
 // "<thread-count variable> is `<value>`, should be a positive integer.".
+// Pure; thread-safe.
 std::expected<std::size_t, SettingFailure> parse_thread_count_var(std::string_view value);
 
 // The thread-count variable of `env`: no value when it is absent (or not

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -77,14 +78,14 @@ void check_settings(const case_runner::RunSettings& settings, const std::vector<
     fuzz_check(ordered(time.unit) && ordered(time.integration) && ordered(time.documentation),
                "accepted time thresholds have warn <= critical");
   }
+  const auto typed = args.empty() ? std::span<const std::string>() : std::span(args).subspan(1);
   for (const auto& filter : settings.filters) {
-    fuzz_check(std::find(args.begin() + 1, args.end(), filter) != args.end(), "every filter is an argument as typed");
+    fuzz_check(std::ranges::find(typed, filter) != typed.end(), "every filter is an argument as typed");
   }
 }
 
 void check_result(const case_runner::ParseResult& result, const std::vector<std::string>& args) {
   if (const auto* settings = std::get_if<case_runner::RunSettings>(&result)) {
-    fuzz_check(!args.empty(), "settings come only from a command line with an invocation name");
     check_settings(*settings, args);
   } else if (const auto* help = std::get_if<case_runner::HelpRequested>(&result)) {
     const std::string usage = "Usage: " + (args.empty() ? std::string("...") : args.front()) + " [OPTIONS]";

@@ -43,6 +43,8 @@ class IoError {
   // The errno value for an operating-system error, empty for library errors.
   std::optional<int> os_code() const noexcept { return os_code_; }
 
+  // The display and debug renderings shown above. Never fail (apart from
+  // running out of memory); safe to call from many threads at once.
   std::string display() const;
   std::string debug() const;
 
@@ -57,11 +59,13 @@ class IoError {
   std::string message_;  // the description (OS) or the whole message (library)
 };
 
-// The name of `kind` as the debug text shows it ("UnexpectedEof").
+// The name of `kind` as the debug text shows it ("UnexpectedEof"; Other, and
+// any value outside the enumeration, read "Uncategorized"). A static string;
+// thread-safe.
 const char* io_error_kind_name(IoErrorKind kind) noexcept;
 
 // `text` in double quotes with quotes, backslashes and control characters
-// escaped; the debug form of every text and path payload.
+// escaped; the debug form of every text and path payload. Pure; thread-safe.
 std::string debug_quote(std::string_view text);
 
 }  // namespace wrenfallow::io

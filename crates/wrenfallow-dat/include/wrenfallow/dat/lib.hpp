@@ -72,7 +72,7 @@ using FileMap = boost::unordered_flat_map<std::uint32_t, DatFileEntry>;
 // only from open(), fully loaded. After opening nothing in it changes, and
 // every const operation is safe to call from many threads at once (reads are
 // positioned and never move the file position). Move-only; releasing it closes
-// the file.
+// the file. A moved-from database may only be assigned to or destroyed.
 class DatDatabase {
  public:
   // Opens the archive at `path`, reads its header and its whole directory
@@ -90,6 +90,8 @@ class DatDatabase {
   DatDatabase& operator=(const DatDatabase&) = delete;
   ~DatDatabase() = default;
 
+  // The header as read, every directory entry by id, and the archive's kind
+  // (header().dat_kind()). Views of data loaded by open(); never fail.
   const DatHeader& header() const noexcept { return header_; }
   const FileMap& files() const noexcept { return files_; }
   DatKind dat_kind() const noexcept { return header_.dat_kind(); }

@@ -70,6 +70,7 @@ class DatFileType {
   // Implicit so that a member can stand wherever a DatFileType is expected.
   constexpr DatFileType(Value value) noexcept : value_(value) {}
 
+  // The member, and its stored number.
   constexpr Value value() const noexcept { return value_; }
   constexpr std::uint32_t to_u32() const noexcept { return value_; }
 
@@ -95,7 +96,8 @@ class DatFileType {
   Value value_;
 };
 
-// The member's name ("DualDataIDMapper"), its debug form.
+// The member's name ("DualDataIDMapper"), its debug form; "Unknown" for a
+// number that names no member. A static string; thread-safe.
 std::string_view debug_name(DatFileType type) noexcept;
 
 }  // namespace wrenfallow::dat

@@ -35,7 +35,9 @@ class FileSource {
     return little_endian::load_u32(bytes.data());
   }
 
-  // Reads into `out` until it is full or the file ends; yields the count.
+  // Reads into `out` until it is full or the file ends; yields the count and
+  // moves on by it. On a system error the position stays where it was and
+  // what `out` holds is unspecified.
   std::expected<std::size_t, IoError> read_at_most(std::span<std::uint8_t> out) {
     auto got = file_->read_at_most(out, position_);
     if (got) position_ += *got;

@@ -13,10 +13,13 @@ namespace wrenfallow::dat {
 // A file open for reading only, read solely by positioned reads: no operation
 // uses or moves the file's own read position, so one open file may be read
 // from many threads at once (every const member is thread-safe). Owns its
-// descriptor and closes it on destruction; move-only.
+// descriptor and closes it on destruction; move-only. A moved-from file holds
+// no descriptor and length 0: a read of any bytes fails with the system error
+// for a bad descriptor.
 class PositionedFile {
  public:
-  // Opens `path` read-only and notes its length. Fails with the system error.
+  // Opens `path` read-only and notes its length. Fails with the system error
+  // (of open, or of fstat, in which case the descriptor is closed again).
   static std::expected<PositionedFile, IoError> open_read_only(const std::filesystem::path& path);
 
   PositionedFile(PositionedFile&& other) noexcept;

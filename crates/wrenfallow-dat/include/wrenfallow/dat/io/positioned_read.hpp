@@ -20,7 +20,8 @@ namespace wrenfallow::dat {
 // offset)` (returning a byte count, 0 at end of file, or -1 with errno) until
 // the buffer is full or the end of the file is reached. A call interrupted by a
 // signal (EINTR) is repeated. Yields the number of bytes read, which is less
-// than the buffer only at end of file, or the system error.
+// than the buffer only at end of file, or the system error. As thread-safe as
+// `read_at`; errno is the calling thread's own.
 template <class ReadAt>
 std::expected<std::size_t, IoError> fill_at(std::span<std::uint8_t> buffer, std::uint64_t offset,
                                            ReadAt&& read_at) {

@@ -20,6 +20,7 @@ struct ReadContextFrame {
 // The record reader's error. Either a plain I/O failure (no frames: a value
 // read directly, or inside a hand-written decoder) or that failure wrapped in
 // a chain of context frames, innermost first, one per enclosing declared field.
+// Plain value type; safe to copy and share between threads.
 struct ReadError {
   IoError io;
   std::vector<ReadContextFrame> frames;
@@ -31,6 +32,7 @@ struct ReadError {
 
   // The plain failure's text, or the framed "Backtrace" block: a line feed, the
   // top bar, the numbered frames with their bold sequences, the bottom bar.
+  // Never fails.
   std::string display() const;
 
   friend bool operator==(const ReadError&, const ReadError&) = default;

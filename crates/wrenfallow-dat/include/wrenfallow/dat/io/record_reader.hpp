@@ -147,6 +147,7 @@ DeclaredRecord<record> decode_whole(const std::uint8_t* bytes, std::index_sequen
 // (a ByteCursor or a FileSource). Stops at the first field that fails and
 // yields that failure wrapped in one context frame for the field; the source
 // is then back where it was before the record began. No value is validated.
+// Not thread-safe for one source (its position moves).
 template <const auto& record, class Source>
 std::expected<DeclaredRecord<record>, ReadError> read_record(Source& source) {
   constexpr std::size_t kFieldCount = record.fields.size();

@@ -36,10 +36,10 @@ struct ArchiveSpec {
 // ArchiveBuilder::add_directory does. Entries with equal ids are all written,
 // in the order given; a reader keeps whichever it reads last. The header's
 // root offset, unless set, is the packed root. Fails as ArchiveBuilder::build
-// does. Deterministic.
+// does. Deterministic; safe to call from many threads at once.
 std::expected<ArchiveImage, WriteError> build_archive(const ArchiveSpec& archive);
 
-// build_archive, then ArchiveImage::write_to.
+// build_archive, then ArchiveImage::write_to; fails as either does.
 std::expected<ArchiveImage, WriteError> write_archive(const ArchiveSpec& archive, const std::filesystem::path& path);
 
 }  // namespace wrenfallow::dat::writer

@@ -24,11 +24,11 @@ struct ArchiveImage {
   std::uint32_t root_offset = 0;       // as written in the header
 
   // Offset of the first block of `chain`. `chain` must come from the builder
-  // that made this image.
+  // that made this image; an index beyond its chains throws std::out_of_range.
   std::uint32_t offset_of(ChainRef chain) const { return chains.at(chain.index).block_offsets.front(); }
 
   // Writes `bytes` to `path`, replacing any file there. Fails with the
-  // system's reason.
+  // system's reason; a failed write may leave a partial file behind.
   std::expected<void, WriteError> write_to(const std::filesystem::path& path) const;
 };
 

@@ -64,11 +64,11 @@ struct DualDidMapperForms {
 // The stored entries of a decoded record, in the maps' iteration order. Plain
 // ASCII names are stored as they are; any other name gets a UTF-8 byte-order
 // mark in front, so that it reads back as the same text rather than as
-// windows-1252.
+// windows-1252. Pure; never fails.
 DualDidMapperEntries entries_of(const DualDidMapper& record);
 
 // The record's stored bytes. Fails when a count or a string length does not
-// fit the chosen form.
+// fit the chosen form. Pure; thread-safe.
 std::expected<std::vector<std::uint8_t>, std::string> encode_dual_did_mapper(
     const DualDidMapperEntries& record, DualDidMapperForms forms = {});
 

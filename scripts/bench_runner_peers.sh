@@ -1,0 +1,220 @@
+#!/usr/bin/env bash
+# Times the case runner against two established C++ test frameworks, whole
+# processes, side by side: a GoogleTest program, a Catch2 (v2, single header)
+# program and a program on our runner, each with the same four trivial cases,
+# all built Release at -O2. Each is timed running its cases and listing them
+# (--gtest_list_tests, --list-tests, --list). The real dual_did_mapper_parity
+# is timed too, run and listing, without an archive (WRENFALLOW_PORTAL_DAT
+# names a missing file and the default location must be absent), so its sweep
+# only prints its notice.
+#
+#   scripts/bench_runner_peers.sh
+#
+# Settings (environment):
+#   BUILD_DIR  where everything is built                  (default build/bench-runner-peers)
+#   RUNS       timed runs per command, all rounds         (default 500)
+#   ROUNDS     rounds the runs are split into             (default 5)
+#   WARMUP     untimed runs before each command per round (default 20)
+#
+# Needs hyperfine, jq, libgtest-dev and Debian's catch2 package.
+# Goal: our runner no slower than either peer, running or listing.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${BUILD_DIR:-$root/build/bench-runner-peers}
+case $build in /*) ;; *) build=$PWD/$build ;; esac
+runs=${RUNS:-500}
+warmup=${WARMUP:-20}
+release_o2=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG")
+
+for tool in hyperfine jq column; do
+  command -v "$tool" >/dev/null || { echo "error: $tool is not installed" >&2; exit 1; }
+done
+[[ -f /usr/include/catch2/catch.hpp ]] || { echo "error: Catch2 v2 (Debian package catch2) is not installed" >&2; exit 1; }
+
+# The parity program falls back to <repo>/dats/portal.dat; with an archive
+# there it would sweep it and the timing would mean something else.
+if [[ -e $root/dats/portal.dat ]]; then
+  echo "error: $root/dats/portal.dat exists; move it away to time the program without an archive" >&2
+  exit 1
+fi
+
+echo "==> Release (-O2) build and install of the project in $build"
+cmake -S "$root" -B "$build/project" "${release_o2[@]}" -DWRENFALLOW_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build/project" -j2 --target \
+  wrenfallow_io_error wrenfallow_dat case_runner dual_did_mapper_parity >/dev/null
+cmake --install "$build/project" --prefix "$build/prefix" >/dev/null
+parity=$build/prefix/bin/dual_did_mapper_parity
+
+echo "==> Release (-O2) build of the three four-case programs"
+src=$build/peers-src
+mkdir -p "$src"
+cat >"$src/gtest_trivial.cpp" <<'EOF'
+#include <gtest/gtest.h>
+
+TEST(Trivial, AddsNumbers) { EXPECT_EQ(1 + 1, 2); }
+TEST(Trivial, ComparesText) { EXPECT_EQ(std::string("a") + "b", "ab"); }
+TEST(Trivial, ChecksTruth) { EXPECT_TRUE(3 > 2); }
+TEST(Trivial, MultipliesNumbers) { EXPECT_EQ(6 * 7, 42); }
+EOF
+cat >"$src/catch2_trivial.cpp" <<'EOF'
+#define CATCH_CONFIG_MAIN
+#include <catch2/catch.hpp>
+
+#include <string>
+
+TEST_CASE("adds numbers") { REQUIRE(1 + 1 == 2); }
+TEST_CASE("compares text") { REQUIRE(std::string("a") + "b" == "ab"); }
+TEST_CASE("checks truth") { REQUIRE(3 > 2); }
+TEST_CASE("multiplies numbers") { REQUIRE(6 * 7 == 42); }
+EOF
+cat >"$src/runner_trivial.cpp" <<'EOF'
+#include <array>
+#include <string>
+#include <string_view>
+
+#include <case_runner/assert.hpp>
+#include <case_runner/descriptor.hpp>
+#include <case_runner/runner.hpp>
+
+namespace {
+
+void adds_numbers() { case_runner::assert_eq(1 + 1, 2); }
+void compares_text() { case_runner::assert_eq(std::string("a") + "b", std::string("ab")); }
+void checks_truth() { case_runner::assert_true(3 > 2, "three is more than two"); }
+void multiplies_numbers() { case_runner::assert_eq(6 * 7, 42); }
+
+constexpr case_runner::CaseDescriptor unit_case(std::string_view name, void (*body)()) {
+  case_runner::CaseDescriptor descriptor;
+  descriptor.name = name;
+  descriptor.case_type = case_runner::CaseType::Unit;
+  descriptor.body = body;
+  return descriptor;
+}
+
+constexpr std::array kCases = {
+    unit_case("adds_numbers", &adds_numbers),
+    unit_case("compares_text", &compares_text),
+    unit_case("checks_truth", &checks_truth),
+    unit_case("multiplies_numbers", &multiplies_numbers),
+};
+
+}  // namespace
+
+int main() {
+  case_runner::test_main(kCases);
+  return 0;
+}
+EOF
+cat >"$src/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.25)
+project(runner_peers LANGUAGES CXX)
+set(CMAKE_CXX_STANDARD 23)
+find_package(GTest REQUIRED)
+find_package(wrenfallow-dat REQUIRED)
+add_executable(gtest_trivial gtest_trivial.cpp)
+target_link_libraries(gtest_trivial PRIVATE GTest::gtest GTest::gtest_main)
+add_executable(catch2_trivial catch2_trivial.cpp)
+add_executable(runner_trivial runner_trivial.cpp)
+target_link_libraries(runner_trivial PRIVATE wrenfallow::case_runner)
+EOF
+cmake -S "$src" -B "$build/peers" "${release_o2[@]}" "-DCMAKE_PREFIX_PATH=$build/prefix" >/dev/null
+cmake --build "$build/peers" -j2 >/dev/null
+gtest=$build/peers/gtest_trivial
+catch2=$build/peers/catch2_trivial
+ours=$build/peers/runner_trivial
+
+# Every timed process runs from a directory of its own, without an archive.
+export WRENFALLOW_PORTAL_DAT=/nonexistent/portal.dat
+cd "$build"
+
+echo "==> Checking that every program passes its four cases"
+expect_in_output() {
+  local want=$1
+  shift
+  local out
+  if ! out=$("$@" 2>&1) || ! grep -qF -- "$want" <<<"$out"; then
+    echo "error: '$*' did not print '$want' with status 0:" >&2
+    echo "$out" >&2
+    exit 1
+  fi
+}
+expect_in_output "[  PASSED  ] 4 tests." "$gtest"
+expect_in_output "All tests passed (4 assertions in 4 test cases)" "$catch2"
+expect_in_output "test result: ok. 4 passed; 0 failed" "$ours"
+expect_in_output "test result: ok. 4 passed; 0 failed" "$parity"
+expect_in_output "Skipping DualDidMapper parity: portal.dat not found" "$parity" --exact all_retail_dual_did_mappers_parse --show-output
+
+# Listing: Catch2 v2 ends a listing with the number of cases as its status.
+expect_listing() {
+  local want_status=$1 want_count=$2
+  shift 2
+  local out status=0
+  out=$("$@" 2>&1) || status=$?
+  if [[ $status -ne $want_status ]] || ! grep -qF -- "$want_count" <<<"$out"; then
+    echo "error: '$*' ended with $status (want $want_status) or did not print '$want_count':" >&2
+    echo "$out" >&2
+    exit 1
+  fi
+}
+expect_listing 0 "MultipliesNumbers" "$gtest" --gtest_list_tests
+expect_listing 4 "4 test cases" "$catch2" --list-tests
+expect_listing 0 "4 tests, 0 benchmarks" "$ours" --list
+expect_listing 0 "4 tests, 0 benchmarks" "$parity" --list
+
+# The machine may be shared, and load comes and goes: the runs are split into
+# rounds, each timing every command in turn (every other round in reverse
+# order), so that a busy spell falls on all of them alike. The median and the
+# minimum of all runs resist the rest of the noise better than the mean.
+names=("gtest run" "catch2 run" "ours run" "parity run"
+       "gtest list" "catch2 list" "ours list" "parity list")
+commands=("$gtest" "$catch2" "$ours" "$parity"
+          "$gtest --gtest_list_tests" "$catch2 --list-tests" "$ours --list" "$parity --list")
+rounds=${ROUNDS:-5}
+per_round=$(((runs + rounds - 1) / rounds))
+echo "==> Timing: $rounds rounds of $per_round runs per command after $warmup warm-up runs," \
+     "output to /dev/null, $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+rm -f "$build"/round-*.json
+for ((round = 0; round < rounds; ++round)); do
+  args=()
+  for ((i = 0; i < ${#names[@]}; ++i)); do
+    j=$((round % 2 == 0 ? i : ${#names[@]} - 1 - i))
+    args+=(-n "${names[j]}" "${commands[j]}")
+  done
+  # -i: the Catch2 listing's status is checked above.
+  hyperfine -N -i --style basic --warmup "$warmup" --runs "$per_round" \
+    --export-json "$build/round-$round.json" "${args[@]}" >"$build/round-$round.log" 2>&1 ||
+    { cat "$build/round-$round.log" >&2; exit 1; }
+  echo "round $((round + 1))/$rounds done"
+done
+
+echo
+echo "==> Wall time per process over all rounds (ms) and ratios (below 1.00: ours is faster)"
+jq -s '
+  [.[].results[]] | group_by(.command)
+  | map({key: .[0].command, value: (map(.times) | add | sort)}) | from_entries
+  | map_values({median: ((if length % 2 == 1 then .[length / 2 | floor]
+                          else (.[length / 2 - 1] + .[length / 2]) / 2 end) * 1000),
+                mean: (add / length * 1000), min: (.[0] * 1000), runs: length})
+' "$build"/round-*.json >"$build/stats.json"
+order=$(printf '%s\n' "${names[@]}" | jq -R . | jq -s -c .)
+jq -r --argjson order "$order" '
+  . as $s
+  | (["", "median", "mean", "min", "runs"] | @tsv),
+    ($order[] | [., ($s[.] | .median, .mean, .min | . * 1000 | round / 1000), $s[.].runs] | @tsv)
+' "$build/stats.json" | column -t -s $'\t'
+echo
+jq -r '
+  . as $s
+  | def ratio($a; $b; $field): ($s[$a][$field] / $s[$b][$field] * 100 | round) / 100;
+    (["run", "list"][] as $mode
+     | ["ours/gtest", "ours/catch2", "parity/gtest", "parity/catch2"][] as $pair
+     | ($pair | split("/")) as [$a, $b]
+     | "\($mode | . + "  " | .[0:5]) \($pair | . + "              " | .[0:14]) median \(ratio("\($a) \($mode)"; "\($b) \($mode)"; "median"))  min \(ratio("\($a) \($mode)"; "\($b) \($mode)"; "min"))"),
+    "",
+    ([["run", "list"][] as $mode
+      | select($s["ours \($mode)"].median > $s["gtest \($mode)"].median
+               or $s["ours \($mode)"].median > $s["catch2 \($mode)"].median) | $mode]
+     | if length == 0 then "goal met: by median, ours is no slower than either peer"
+       else "goal missed: by median, ours is slower than a peer when it does: \(join(", "))" end)
+' "$build/stats.json"
