@@ -20,14 +20,14 @@ constexpr std::uint32_t kEntrySize = 1 << 20;
 // (args: block size, 0) or scattered backwards (args: block size, 1).
 const BenchArchive& entry_archive(std::uint32_t block_size, bool scattered) {
   return bench_archives().get("entry-" + std::to_string(block_size) + (scattered ? "-scattered" : ""), [&] {
-    writer::ArchiveSpec spec;
-    spec.header.block_size = block_size;
+    writer::ArchiveContents contents;
+    contents.header.block_size = block_size;
     std::vector<std::uint8_t> content(kEntrySize);
     for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<std::uint8_t>(i * 31 + i / 977);
     writer::Entry entry = writer::make_entry(kEntryId, std::move(content));
     if (scattered) entry.chain.order = writer::BlockOrder::Scattered;
-    spec.entries.push_back(std::move(entry));
-    return writer::build_archive(spec);
+    contents.entries.push_back(std::move(entry));
+    return writer::build_archive(contents);
   });
 }
 

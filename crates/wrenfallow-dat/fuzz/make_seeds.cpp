@@ -164,35 +164,35 @@ writer::Entry entry(std::uint32_t id, Bytes content, bool compressed = false) {
   return writer::make_entry(id, std::move(content), compressed);
 }
 
-Bytes build(const writer::ArchiveSpec& spec) { return or_fail(writer::build_archive(spec), "build_archive").bytes; }
+Bytes build(const writer::ArchiveContents& contents) { return or_fail(writer::build_archive(contents), "build_archive").bytes; }
 
 Bytes build(const writer::ArchiveBuilder& builder) { return or_fail(builder.build(), "ArchiveBuilder::build").bytes; }
 
 // A portal archive with what the parity sweep meets: mapper records, plain
 // and compressed, beside other entries, one of them empty.
-writer::ArchiveSpec portal_spec() {
-  writer::ArchiveSpec spec;
-  spec.entries.push_back(entry(0x27000001, encoded_mapper(sample_mapper(0x27000001))));
-  spec.entries.push_back(entry(0x27000002, encoded_mapper(sample_mapper(0x27000002)), true));
-  spec.entries.push_back(entry(0x06000010, patterned_content(1500), true));
-  spec.entries.push_back(entry(0x0E000001, noisy_content(64)));
-  spec.entries.push_back(entry(0x0E000002, {}));
-  return spec;
+writer::ArchiveContents portal_contents() {
+  writer::ArchiveContents contents;
+  contents.entries.push_back(entry(0x27000001, encoded_mapper(sample_mapper(0x27000001))));
+  contents.entries.push_back(entry(0x27000002, encoded_mapper(sample_mapper(0x27000002)), true));
+  contents.entries.push_back(entry(0x06000010, patterned_content(1500), true));
+  contents.entries.push_back(entry(0x0E000001, noisy_content(64)));
+  contents.entries.push_back(entry(0x0E000002, {}));
+  return contents;
 }
 
 void write_archive_seeds(const SeedDir& dir) {
-  dir.write("portal_mixed", build(portal_spec()));
+  dir.write("portal_mixed", build(portal_contents()));
 
-  writer::ArchiveSpec scattered = portal_spec();
+  writer::ArchiveContents scattered = portal_contents();
   scattered.node_chain.order = writer::BlockOrder::Scattered;
   scattered.entries[2].chain.order = writer::BlockOrder::Scattered;
   dir.write("portal_scattered", build(scattered));
 
-  writer::ArchiveSpec empty;
+  writer::ArchiveContents empty;
   dir.write("portal_empty_directory", build(empty));
 
   // 70 entries need a root node and two leaves; small blocks keep it short.
-  writer::ArchiveSpec two_levels;
+  writer::ArchiveContents two_levels;
   two_levels.header.block_size = 64;
   two_levels.header.dataset = 3;
   for (std::uint32_t i = 0; i < 70; ++i) {
@@ -203,7 +203,7 @@ void write_archive_seeds(const SeedDir& dir) {
   }
   dir.write("local_two_levels", build(two_levels));
 
-  writer::ArchiveSpec cell;
+  writer::ArchiveContents cell;
   cell.header.block_size = 256;
   cell.header.dataset = 2;
   cell.entries.push_back(entry(0x0101FFFF, noisy_content(300)));
@@ -211,7 +211,7 @@ void write_archive_seeds(const SeedDir& dir) {
   cell.entries.push_back(entry(0x01010100, encoded_mapper(sample_mapper(0x01010100))));
   dir.write("cell_landblock", build(cell));
 
-  writer::ArchiveSpec unknown = portal_spec();
+  writer::ArchiveContents unknown = portal_contents();
   unknown.header.magic = 0x4254;
   dir.write("unknown_signature", build(unknown));
 
@@ -227,7 +227,7 @@ void write_archive_seeds(const SeedDir& dir) {
 
   // An entry that claims more bytes than its chain holds, its last link
   // pointing past the end of the file.
-  writer::ArchiveSpec overrun = portal_spec();
+  writer::ArchiveContents overrun = portal_contents();
   overrun.entries[3].size = 3000;
   overrun.entries[3].chain.max_blocks = 1;
   overrun.entries[3].chain.last_link = writer::Location::end_of_file();
@@ -242,7 +242,7 @@ void write_archive_seeds(const SeedDir& dir) {
   dir.write("overfull_node", build(overfull));
 
   // A header cut inside version_string.
-  Bytes cut = build(portal_spec());
+  Bytes cut = build(portal_contents());
   cut.resize(390);
   dir.write("truncated_header", cut);
 }

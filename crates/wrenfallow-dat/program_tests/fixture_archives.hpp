@@ -53,12 +53,12 @@ inline writer::Entry bytes_entry(std::uint32_t id, std::vector<std::uint8_t> byt
   return writer::make_entry(id, std::move(bytes), compressed);
 }
 
-// Builds `spec` into `dir`/`name`; a fixture that does not build or write
+// Builds `contents` into `dir`/`name`; a fixture that does not build or write
 // fails the test.
-inline std::filesystem::path write_fixture(const std::filesystem::path& dir, const writer::ArchiveSpec& spec,
+inline std::filesystem::path write_fixture(const std::filesystem::path& dir, const writer::ArchiveContents& contents,
                                            const std::string& name = "portal.dat") {
   const std::filesystem::path path = dir / name;
-  auto written = writer::write_archive(spec, path);
+  auto written = writer::write_archive(contents, path);
   EXPECT_TRUE(written.has_value()) << "fixture archive not written: " << written.error().message;
   return path;
 }

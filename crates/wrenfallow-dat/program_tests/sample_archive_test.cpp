@@ -39,10 +39,10 @@ std::vector<std::uint8_t> read_whole_file(const fs::path& path) {
 }
 
 std::vector<std::uint8_t> generated_bytes(const sample::ArchiveShape& shape) {
-  auto spec = sample::portal_like_archive(shape);
-  EXPECT_TRUE(spec.has_value()) << spec.error();
-  if (!spec) return {};
-  auto image = writer::build_archive(*spec);
+  auto contents = sample::portal_like_archive(shape);
+  EXPECT_TRUE(contents.has_value()) << contents.error();
+  if (!contents) return {};
+  auto image = writer::build_archive(*contents);
   EXPECT_TRUE(image.has_value()) << image.error().message;
   return image ? image->bytes : std::vector<std::uint8_t>{};
 }

@@ -64,10 +64,10 @@ std::string open_failure_in_field(std::string_view error, std::string_view frame
 
 constexpr std::uint32_t kFirst = 0x27000001;
 
-writer::ArchiveSpec portal_with(std::vector<writer::Entry> entries) {
-  writer::ArchiveSpec spec;
-  spec.entries = std::move(entries);
-  return spec;
+writer::ArchiveContents portal_with(std::vector<writer::Entry> entries) {
+  writer::ArchiveContents contents;
+  contents.entries = std::move(entries);
+  return contents;
 }
 
 fs::path write_raw(const fs::path& dir, const std::vector<char>& bytes) {
@@ -161,10 +161,10 @@ const FailureCase kFailureCases[] = {
     // The archive holds no record of the type.
     {"cell_archive",
      [](const fs::path& dir) {
-       writer::ArchiveSpec spec = portal_with({mapper_entry(kFirst, empty_record(kFirst))});
-       spec.header.block_size = 256;
-       spec.header.dataset = 2;
-       return write_fixture(dir, spec);
+       writer::ArchiveContents contents = portal_with({mapper_entry(kFirst, empty_record(kFirst))});
+       contents.header.block_size = 256;
+       contents.header.dataset = 2;
+       return write_fixture(dir, contents);
      },
      "expected at least one DualDidMapper record in portal.dat", RaisedBy::Fail},
     {"portal_archive_of_neighbouring_types",
@@ -179,9 +179,9 @@ const FailureCase kFailureCases[] = {
      "expected at least one DualDidMapper record in portal.dat", RaisedBy::Fail},
     {"unknown_kind_with_only_a_landblock_suffix",
      [](const fs::path& dir) {
-       writer::ArchiveSpec spec = portal_with({mapper_entry(0x2700FFFF, empty_record(0x2700FFFF))});
-       spec.header.magic = 0;
-       return write_fixture(dir, spec);
+       writer::ArchiveContents contents = portal_with({mapper_entry(0x2700FFFF, empty_record(0x2700FFFF))});
+       contents.header.magic = 0;
+       return write_fixture(dir, contents);
      },
      "expected at least one DualDidMapper record in portal.dat", RaisedBy::Fail},
 

@@ -36,16 +36,16 @@ void expect_passing_sweep(const ProgramRun& run, std::string_view printed) {
 
 struct PassingCase {
   const char* name;
-  writer::ArchiveSpec (*make_spec)();
+  writer::ArchiveContents (*make_contents)();
   std::string summary;  // counted by hand from the fixture
 };
 
 std::ostream& operator<<(std::ostream& os, const PassingCase& c) { return os << c.name; }
 
-writer::ArchiveSpec portal_with(std::vector<writer::Entry> entries) {
-  writer::ArchiveSpec spec;
-  spec.entries = std::move(entries);
-  return spec;
+writer::ArchiveContents portal_with(std::vector<writer::Entry> entries) {
+  writer::ArchiveContents contents;
+  contents.entries = std::move(entries);
+  return contents;
 }
 
 // Entries of other types whose bytes are no DualDidMapper record: the sweep
@@ -98,20 +98,20 @@ const PassingCase kPassingCases[] = {
      "Parsed 2 DualDidMapper records, 1 total id entries, 1 total name entries\n"},
     {"local_archive",
      [] {
-       writer::ArchiveSpec spec = portal_with({mapper_entry(0x27000001, record_with_sizes(0x27000001, 2, 1, 0, 0))});
-       spec.header.dataset = 5;
-       return spec;
+       writer::ArchiveContents contents = portal_with({mapper_entry(0x27000001, record_with_sizes(0x27000001, 2, 1, 0, 0))});
+       contents.header.dataset = 5;
+       return contents;
      },
      "Parsed 1 DualDidMapper records, 2 total id entries, 1 total name entries\n"},
     {"unknown_kind_leaves_landblock_suffixes_out",
      [] {
-       writer::ArchiveSpec spec = portal_with({
+       writer::ArchiveContents contents = portal_with({
            mapper_entry(0x27000001, record_with_sizes(0x27000001, 1, 1, 1, 1)),
            bytes_entry(0x2700FFFF, {0xFF}),
            bytes_entry(0x2700FFFE, {0xFF}),
        });
-       spec.header.magic = 0x1234;
-       return spec;
+       contents.header.magic = 0x1234;
+       return contents;
      },
      "Parsed 1 DualDidMapper records, 2 total id entries, 2 total name entries\n"},
 };
@@ -121,7 +121,7 @@ class SweepPasses : public ::testing::TestWithParam<PassingCase> {};
 TEST_P(SweepPasses, PrintsTheTotalsAndExitsZero) {
   const PassingCase& c = GetParam();
   const ScratchDirectory scratch;
-  const fs::path archive = write_fixture(scratch.path(), c.make_spec());
+  const fs::path archive = write_fixture(scratch.path(), c.make_contents());
   expect_passing_sweep(run_sweep_on(archive, /*show_output=*/true), c.summary);
 }
 

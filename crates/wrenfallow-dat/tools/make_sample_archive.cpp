@@ -87,12 +87,12 @@ std::optional<Options> parse_options(int argc, char** argv) {
 }
 
 int write_sample(const Options& options) {
-  auto spec = wrenfallow::dat::sample::portal_like_archive(options.shape);
-  if (!spec) {
-    fmt::print(stderr, "make_sample_archive: {}\n", spec.error());
+  auto contents = wrenfallow::dat::sample::portal_like_archive(options.shape);
+  if (!contents) {
+    fmt::print(stderr, "make_sample_archive: {}\n", contents.error());
     return 1;
   }
-  auto image = wrenfallow::dat::writer::build_archive(*spec);
+  auto image = wrenfallow::dat::writer::build_archive(*contents);
   if (!image) {
     fmt::print(stderr, "make_sample_archive: {}\n", image.error().message);
     return 1;
@@ -116,7 +116,7 @@ int write_sample(const Options& options) {
   std::uint64_t mapper_bytes = 0;
   std::uint64_t largest_mapper = 0;
   std::uint32_t compressed = 0;
-  for (const auto& entry : spec->entries) {
+  for (const auto& entry : contents->entries) {
     if (entry.id >> 24 != 0x27) continue;
     mapper_bytes += entry.content.size();
     largest_mapper = std::max<std::uint64_t>(largest_mapper, entry.content.size());
@@ -126,7 +126,7 @@ int write_sample(const Options& options) {
   fmt::print(
       "archive={} file_bytes={} entries={} mapper_records={} mapper_bytes={} "
       "largest_mapper_bytes={} compressed_mappers={}\n",
-      options.output.string(), image->bytes.size(), spec->entries.size(),
+      options.output.string(), image->bytes.size(), contents->entries.size(),
       options.shape.mapper_records, mapper_bytes, largest_mapper, compressed);
   return 0;
 }

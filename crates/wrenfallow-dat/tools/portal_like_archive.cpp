@@ -250,12 +250,12 @@ std::vector<DualDidMapperEntries> dual_did_mapper_records(const ArchiveShape& sh
   return records;
 }
 
-std::expected<writer::ArchiveSpec, std::string> portal_like_archive(const ArchiveShape& shape) {
+std::expected<writer::ArchiveContents, std::string> portal_like_archive(const ArchiveShape& shape) {
   if (auto checked = check_shape(shape); !checked) return std::unexpected(checked.error());
 
-  writer::ArchiveSpec spec;
-  spec.header = portal_header();
-  spec.entries.reserve(shape.entries);
+  writer::ArchiveContents contents;
+  contents.header = portal_header();
+  contents.entries.reserve(shape.entries);
 
   const std::vector<DualDidMapperEntries> records = dual_did_mapper_records(shape);
   DeterministicRandom stamps = DeterministicRandom::stream_of(shape.seed, kRecordStampStream);
@@ -265,10 +265,10 @@ std::expected<writer::ArchiveSpec, std::string> portal_like_archive(const Archiv
     writer::Entry entry =
         writer::make_entry(records[index].id, std::move(*bytes), mapper_record_is_compressed(index));
     stamp(entry, stamps);
-    spec.entries.push_back(std::move(entry));
+    contents.entries.push_back(std::move(entry));
   }
-  if (auto added = add_filler(shape, spec.entries); !added) return std::unexpected(added.error());
-  return spec;
+  if (auto added = add_filler(shape, contents.entries); !added) return std::unexpected(added.error());
+  return contents;
 }
 
 }  // namespace wrenfallow::dat::sample

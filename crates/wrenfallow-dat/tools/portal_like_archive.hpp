@@ -48,6 +48,6 @@ constexpr bool mapper_record_is_compressed(std::uint32_t index) { return index %
 // into a directory tree of several levels. Fails when the shape cannot be
 // met (fewer entries than records plus the iteration entry, more than 0xFFFF
 // records, or a record the encoder refuses). Deterministic.
-std::expected<writer::ArchiveSpec, std::string> portal_like_archive(const ArchiveShape& shape);
+std::expected<writer::ArchiveContents, std::string> portal_like_archive(const ArchiveShape& shape);
 
 }  // namespace wrenfallow::dat::sample

@@ -25,18 +25,18 @@ Bytes content_for(std::uint32_t index) {
 // One open archive, many threads fetching every entry in different orders:
 // each fetch returns exactly that entry's content, whatever the others do.
 TEST(GetFileThreads, ConcurrentFetchesFromOneOpenArchive) {
-  writer::ArchiveSpec spec;
-  spec.header.block_size = 256;
-  spec.node_chain.order = writer::BlockOrder::Scattered;
+  writer::ArchiveContents contents;
+  contents.header.block_size = 256;
+  contents.node_chain.order = writer::BlockOrder::Scattered;
   std::map<std::uint32_t, Bytes> expected;
   for (std::uint32_t i = 0; i < 64; ++i) {
     const std::uint32_t id = 0x06000000 + i * 3;
     writer::Entry entry = writer::make_entry(id, content_for(i), i % 2 == 0);
     if (i % 3 == 0) entry.chain.order = writer::BlockOrder::Scattered;
     expected[id] = entry.content;
-    spec.entries.push_back(std::move(entry));
+    contents.entries.push_back(std::move(entry));
   }
-  const auto image = writer::build_archive(spec);
+  const auto image = writer::build_archive(contents);
   ASSERT_TRUE(image.has_value()) << image.error().message;
   const test_support::TempFile file(image->bytes);
   const auto db = DatDatabase::open(file.path());

@@ -113,7 +113,7 @@ TEST(WriterHeader, UnsetFileSizeAndRootAreFilledIn) {
   EXPECT_EQ(u32_at(file, 328), file.size());
   EXPECT_EQ(u32_at(file, 352), 0u);  // built by hand with no root: an empty directory
 
-  ArchiveSpec archive;
+  ArchiveContents archive;
   archive.entries.push_back(make_entry(0x0E000001, counting_bytes(10)));
   const auto image = build_archive(archive);
   ASSERT_TRUE(image) << image.error().message;
@@ -334,7 +334,7 @@ class TreePacking : public ::testing::TestWithParam<std::pair<std::uint32_t, std
 
 TEST_P(TreePacking, HoldsEveryIdOnceSortedWithLeavesAtOneDepth) {
   const auto [count, height] = GetParam();
-  ArchiveSpec archive;
+  ArchiveContents archive;
   // Ids in a scrambled order; the tree must sort them.
   for (std::uint32_t i = 0; i < count; ++i) archive.entries.push_back(make_entry((i * 2654435761u) ^ 0x5A5A5A5Au, {}));
   const auto image = build_archive(archive);
@@ -357,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(Writer, TreePacking,
                                            std::pair{3844u, 3u}));
 
 TEST(WriterEntries, StoredBytesFlagsAndSizes) {
-  ArchiveSpec archive;
+  ArchiveContents archive;
   std::string text;
   for (int i = 0; i < 200; ++i) text += "name_" + std::to_string(i % 17) + ";";
   const Bytes content(text.begin(), text.end());
@@ -394,7 +394,7 @@ TEST(WriterEntries, StoredBytesFlagsAndSizes) {
 }
 
 TEST(WriterEntries, EqualIdsAreAllWrittenInGivenOrder) {
-  ArchiveSpec archive;
+  ArchiveContents archive;
   archive.entries.push_back(make_entry(9, {1}));
   archive.entries.push_back(make_entry(5, {2}));
   archive.entries.push_back(make_entry(9, {3}));
@@ -462,8 +462,8 @@ INSTANTIATE_TEST_SUITE_P(
                     [](ArchiveBuilder& b) { b.header().root_offset = Location(ChainRef{5}); }, "no such chain"}),
     [](const auto& info) { return info.param.name; });
 
-ArchiveSpec mixed_spec() {
-  ArchiveSpec archive;
+ArchiveContents mixed_contents() {
+  ArchiveContents archive;
   archive.header.block_size = 256;
   archive.node_chain.order = BlockOrder::Scattered;
   for (std::uint32_t i = 0; i < 150; ++i) {
@@ -474,8 +474,8 @@ ArchiveSpec mixed_spec() {
 }
 
 TEST(WriterOutput, SameInputsGiveSameBytes) {
-  const auto first = build_archive(mixed_spec());
-  const auto second = build_archive(mixed_spec());
+  const auto first = build_archive(mixed_contents());
+  const auto second = build_archive(mixed_contents());
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->bytes, second->bytes);
 }
@@ -483,7 +483,7 @@ TEST(WriterOutput, SameInputsGiveSameBytes) {
 TEST(WriterOutput, WritesTheBytesToAFile) {
   ScratchDir dir;
   const auto path = dir.file("archive.dat");
-  const auto image = write_archive(mixed_spec(), path);
+  const auto image = write_archive(mixed_contents(), path);
   ASSERT_TRUE(image) << image.error().message;
   std::ifstream in(path, std::ios::binary);
   const Bytes on_disk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -518,7 +518,7 @@ class ReaderRoundTrip : public ::testing::TestWithParam<ReaderCase> {};
 // directory fields and its content, whatever the tree's depth and layout.
 TEST_P(ReaderRoundTrip, ReadsBackEveryEntry) {
   const ReaderCase& c = GetParam();
-  ArchiveSpec archive;
+  ArchiveContents archive;
   archive.header.block_size = c.block_size;
   archive.header.dataset = c.dataset;
   archive.node_chain.order = c.node_order;
@@ -568,7 +568,7 @@ TEST(WriterCorruption, ReaderSeesTheIntendedDamage) {
   const Bytes long_payload = counting_bytes(3000, 5);
 
   {  // A garbage link after an exact fit is never followed.
-    ArchiveSpec archive;
+    ArchiveContents archive;
     archive.entries.push_back(make_entry(1, block_payload));
     archive.entries.back().chain.last_link = Location(0xDEADBEEF);
     const auto db = open_written(dir, build_archive(archive).value());
@@ -576,7 +576,7 @@ TEST(WriterCorruption, ReaderSeesTheIntendedDamage) {
     EXPECT_EQ(db->get_file(1).value(), block_payload);
   }
   {  // A link past the end of the file, reached because the size asks for more.
-    ArchiveSpec archive;
+    ArchiveContents archive;
     archive.entries.push_back(make_entry(1, block_payload));
     archive.entries.back().chain.last_link = Location::end_of_file();
     archive.entries.back().size = 3000;
@@ -588,7 +588,7 @@ TEST(WriterCorruption, ReaderSeesTheIntendedDamage) {
         << content.error().display();
   }
   {  // A last block whose payload runs on past its end is read contiguously.
-    ArchiveSpec archive;
+    ArchiveContents archive;
     archive.entries.push_back(make_entry(1, long_payload));
     archive.entries.back().chain.max_blocks = 1;
     const auto db = open_written(dir, build_archive(archive).value());
@@ -596,7 +596,7 @@ TEST(WriterCorruption, ReaderSeesTheIntendedDamage) {
     EXPECT_EQ(db->get_file(1).value(), long_payload);
   }
   {  // A file cut inside the root node cannot be opened.
-    ArchiveSpec archive;
+    ArchiveContents archive;
     archive.entries.push_back(make_entry(1, long_payload));
     ArchiveImage image = build_archive(archive).value();
     image.bytes.resize(image.root_offset + 100);

@@ -5,7 +5,7 @@
 
 namespace wrenfallow::dat::writer {
 
-std::expected<ArchiveImage, WriteError> build_archive(const ArchiveSpec& archive) {
+std::expected<ArchiveImage, WriteError> build_archive(const ArchiveContents& archive) {
   ArchiveBuilder builder(archive.header);
   std::vector<std::size_t> order(archive.entries.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
@@ -20,7 +20,7 @@ std::expected<ArchiveImage, WriteError> build_archive(const ArchiveSpec& archive
   return builder.build();
 }
 
-std::expected<ArchiveImage, WriteError> write_archive(const ArchiveSpec& archive, const std::filesystem::path& path) {
+std::expected<ArchiveImage, WriteError> write_archive(const ArchiveContents& archive, const std::filesystem::path& path) {
   auto image = build_archive(archive);
   if (!image) return image;
   if (auto written = image->write_to(path); !written) return std::unexpected(written.error());

@@ -16,7 +16,7 @@ namespace wrenfallow::dat::writer {
 // A whole archive in one description: a header and a list of entries, packed
 // into a directory tree automatically. Plain value type. For example, a
 // cell-kind archive with one plain and one compressed entry:
-//   ArchiveSpec archive;
+//   ArchiveContents archive;
 //   archive.header.block_size = 256;
 //   archive.header.dataset = 2;
 //   archive.entries.push_back(make_entry(0x0E000001, bytes));
@@ -24,7 +24,7 @@ namespace wrenfallow::dat::writer {
 //   auto image = write_archive(archive, path);  // image->bytes, image->root_offset
 // For damaged archives, set an entry's `size`, `bit_flags` or `chain`, or
 // build by hand with ArchiveBuilder.
-struct ArchiveSpec {
+struct ArchiveContents {
   HeaderFields header;
   std::vector<Entry> entries;
   // Layout of every directory node's chain (e.g. BlockOrder::Scattered).
@@ -37,9 +37,9 @@ struct ArchiveSpec {
 // in the order given; a reader keeps whichever it reads last. The header's
 // root offset, unless set, is the packed root. Fails as ArchiveBuilder::build
 // does. Deterministic; safe to call from many threads at once.
-std::expected<ArchiveImage, WriteError> build_archive(const ArchiveSpec& archive);
+std::expected<ArchiveImage, WriteError> build_archive(const ArchiveContents& archive);
 
 // build_archive, then ArchiveImage::write_to; fails as either does.
-std::expected<ArchiveImage, WriteError> write_archive(const ArchiveSpec& archive, const std::filesystem::path& path);
+std::expected<ArchiveImage, WriteError> write_archive(const ArchiveContents& archive, const std::filesystem::path& path);
 
 }  // namespace wrenfallow::dat::writer
