@@ -29,16 +29,16 @@ class ArgumentWalker {
   std::expected<ReadArguments, std::string> walk() {
     while (next_ < args_.size()) {
       const std::string& arg = args_[next_++];
-      if (options_ended_) {
+      // After "--" everything is a filter; so is a lone "-".
+      const bool is_option = !options_ended_ && arg.size() > 1 && arg.front() == '-';
+      if (!is_option) {
         result_.filters.push_back(arg);
       } else if (arg == "--") {
         options_ended_ = true;
-      } else if (arg.size() > 1 && arg.front() == '-') {
+      } else {
         auto read = arg[1] == '-' ? read_long(std::string_view(arg).substr(2))
                                   : read_short_group(std::string_view(arg).substr(1));
         if (!read) return std::unexpected(std::move(read.error()));
-      } else {
-        result_.filters.push_back(arg);
       }
     }
     return std::move(result_);

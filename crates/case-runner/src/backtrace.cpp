@@ -19,6 +19,7 @@ constexpr int kMaxFrames = 128;
 constexpr int kShortFrameLimit = 32;
 
 struct FreeDeleter {
+  // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): __cxa_demangle allocates with malloc
   void operator()(void* p) const noexcept { std::free(p); }
 };
 
@@ -29,7 +30,7 @@ std::string readable_frame(std::string_view line) {
   if (open == std::string_view::npos || plus == std::string_view::npos || plus == open + 1) {
     return std::string(line);
   }
-  const std::string mangled(line.substr(open + 1, plus - open - 1));
+  std::string mangled(line.substr(open + 1, plus - open - 1));
   int status = 0;
   std::unique_ptr<char, FreeDeleter> demangled(
       abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status));

@@ -117,10 +117,10 @@ std::expected<StartedCase, wrenfallow::io::IoError> start_case(
   auto task = std::make_unique<CaseTask>(
       CaseTask{descriptor, slot, config.time_options, std::move(results), context});
 
-  pthread_t thread;
+  pthread_t thread{};
   const int err = create_case_thread(config, task.get(), &thread);
   if (err == 0) {
-    task.release();  // the thread owns it now
+    (void)task.release();  // the thread owns it now
     return StartedCase(thread, std::move(context));
   }
   if (err == EAGAIN) {

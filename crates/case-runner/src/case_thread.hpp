@@ -32,7 +32,7 @@ using ResultChannel = Channel<CaseResultMessage>;
 // The signature of pthread_create, so tests can make thread creation fail.
 using ThreadCreator = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 
-inline constexpr std::size_t kDefaultCaseStackSize = 2 * 1024 * 1024;
+inline constexpr std::size_t kDefaultCaseStackSize = std::size_t{2} * 1024 * 1024;
 
 // How every case of a run is started.
 struct CaseRunConfig {
@@ -50,6 +50,8 @@ class StartedCase {
   StartedCase() = default;
   StartedCase(std::optional<pthread_t> thread, std::shared_ptr<CaseContext> context)
       : thread_(thread), context_(std::move(context)) {}
+  StartedCase(const StartedCase&) = delete;
+  StartedCase& operator=(const StartedCase&) = delete;
   StartedCase(StartedCase&& other) noexcept;
   StartedCase& operator=(StartedCase&& other) noexcept;
   ~StartedCase();

@@ -59,7 +59,7 @@ void write_failure_report(std::string_view message, const FailureSite& where,
   const BacktraceStyle style = backtrace_style();
   const bool with_note = style == BacktraceStyle::Off && claim_backtrace_note();
 
-  std::array<char, kReportBufferSize> buffer;
+  std::array<char, kReportBufferSize> buffer{};
   const auto result = fmt::format_to_n(buffer.data(), buffer.size(), kFrame, thread,
                                        tid, where.file, where.line, where.column, message,
                                        note_line(with_note));

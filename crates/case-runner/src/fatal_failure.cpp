@@ -1,13 +1,13 @@
 #include "fatal_failure.hpp"
 
 #include <pthread.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <ucontext.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -23,10 +23,10 @@
 namespace case_runner::detail {
 namespace {
 
-constexpr std::size_t kMinAltStackSize = 64 * 1024;
+constexpr std::size_t kMinAltStackSize = std::size_t{64} * 1024;
 // A frame larger than the guard area jumps past it: faults this far below
 // the stack still count as running off its end.
-constexpr std::uintptr_t kBelowGuardSlack = 1024 * 1024;
+constexpr std::uintptr_t kBelowGuardSlack = std::uintptr_t{1024} * 1024;
 
 // Bounds of the calling thread's stack guard area: [low, high); high is the
 // lowest address of the usable stack.
@@ -83,7 +83,7 @@ void begin_fatal_report() noexcept {
 // Writes "thread '<name>' (<tid>) <what>" and the closing line to the held
 // standard error, and aborts. Async-signal-safe.
 [[noreturn]] void end_with_message(std::string_view what) noexcept {
-  std::array<char, 24> digits;
+  std::array<char, 24> digits{};
   write_stderr_held("\nthread '");
   write_stderr_held(current_thread_display_name());
   write_stderr_held("' (");
@@ -101,6 +101,7 @@ void begin_fatal_report() noexcept {
 
 void on_segmentation_fault(int signal, siginfo_t* info, void* context) {
   (void)signal;
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): addresses compare as numbers
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   if (is_past_stack_end(address) || is_past_stack_end(interrupted_stack_pointer(context))) {
     abort_with_report("overflowed its stack");
@@ -150,7 +151,7 @@ void abort_for_failure_during_failure(std::string_view message, const FailureSit
   begin_fatal_report();
   try {
     write_failure_report(message, where, [](std::string_view bytes) { write_stderr_held(bytes); });
-  } catch (...) {
+  } catch (...) {  // NOLINT(bugprone-empty-catch): the closing message follows anyway
     // Out of memory while formatting: the closing message still follows.
   }
   end_with_message("failed while another failure was being handled");
@@ -162,8 +163,9 @@ void install_fatal_failure_handlers() {
 }
 
 FatalFailureGuard::FatalFailureGuard()
-    : previous_guard_low_(t_guard_low), previous_guard_high_(t_guard_high) {
-  alt_stack_size_ = alt_stack_size();
+    : alt_stack_size_(alt_stack_size()),
+      previous_guard_low_(t_guard_low),
+      previous_guard_high_(t_guard_high) {
   void* memory = mmap(nullptr, alt_stack_size_, PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
   if (memory != MAP_FAILED) {
@@ -191,6 +193,7 @@ FatalFailureGuard::FatalFailureGuard()
     pthread_attr_getguardsize(&attr, &guard_size);
     pthread_attr_destroy(&attr);
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): addresses compare as numbers
     const auto low = reinterpret_cast<std::uintptr_t>(stack_low);
     t_guard_high = low;
     t_guard_low = low - std::max(guard_size, page);

@@ -71,7 +71,7 @@ class PrettyReport final : public TextReport {
     const auto& options = style().time_options;
     if (!options || !result.exec_time) return {};
     const CaseType type = result.descriptor->case_type;
-    const std::string shown = fmt::format(" <{}>", format_case_time(*result.exec_time));
+    std::string shown = fmt::format(" <{}>", format_case_time(*result.exec_time));
     if (options->is_critical(type, *result.exec_time)) return paint(shown, Colour::Red);
     if (options->is_warn(type, *result.exec_time)) return paint(shown, Colour::Yellow);
     return shown;

@@ -23,7 +23,7 @@ std::expected<std::vector<std::string>, wrenfallow::io::IoError> process_argumen
   const int fd = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(wrenfallow::io::IoError::from_errno(errno));
   std::string bytes;
-  std::array<char, 4096> chunk;
+  std::array<char, 4096> chunk{};
   for (;;) {
     const ssize_t n = ::read(fd, chunk.data(), chunk.size());
     if (n < 0 && errno == EINTR) continue;

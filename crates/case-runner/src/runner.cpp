@@ -1,7 +1,6 @@
 #include "case_runner/runner.hpp"
 
-#include <signal.h>
-
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,10 +14,10 @@ namespace case_runner {
 namespace {
 
 [[noreturn]] void end_process(const detail::SessionEnd& end) {
-  std::fflush(nullptr);
+  (void)std::fflush(nullptr);  // nowhere left to report a failed flush
   // Static destructors must not run under threads that are still going.
   if (end.abandoned_running_cases) std::_Exit(end.status);
-  std::exit(end.status);
+  std::exit(end.status);  // NOLINT(concurrency-mt-unsafe): no case thread is left running
 }
 
 }  // namespace
@@ -34,7 +33,7 @@ void test_main(std::span<const CaseDescriptor> registry) {
   detail::reserve_standard_descriptors();
   // A closed standard output must surface as a failed write (EPIPE), which
   // is reported, rather than silently killing the process.
-  signal(SIGPIPE, SIG_IGN);
+  (void)std::signal(SIGPIPE, SIG_IGN);
   detail::StderrOutput errors;
   const auto args = detail::process_arguments();
   if (!args) {

@@ -23,7 +23,7 @@ class Scheduler {
   ScheduleResult run() {
     for (;;) {
       while (running_.size() < config_.thread_count && next_ < cases_.size()) {
-        if (auto failure = start_next()) return stop(std::move(*failure));
+        if (auto failure = start_next()) return stop(std::move(failure));
       }
       if (running_.empty()) return {};
       auto message = wait_for_result();

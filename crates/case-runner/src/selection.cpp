@@ -12,8 +12,7 @@ bool matches(std::string_view name, std::string_view filter, bool exact) {
 }
 
 bool matches_any(std::string_view name, const std::vector<std::string>& filters, bool exact) {
-  return std::any_of(filters.begin(), filters.end(),
-                     [&](const std::string& f) { return matches(name, f, exact); });
+  return std::ranges::any_of(filters, [&](const std::string& f) { return matches(name, f, exact); });
 }
 
 bool is_kept(const CaseDescriptor& c, const RunSettings& settings) {

@@ -201,7 +201,7 @@ Checked<RunSettings> checked_settings(const ReadArguments& read, const Environme
 ParseResult check_settings(const ReadArguments& read, const Environment& env) {
   auto settings = checked_settings(read, env);
   if (settings) return std::move(*settings);
-  return std::visit([](auto&& error) -> ParseResult { return std::move(error); },
+  return std::visit([](auto error) -> ParseResult { return error; },
                     std::move(settings.error()));
 }
 

@@ -53,13 +53,14 @@ void SipHasher13::write(std::span<const std::uint8_t> bytes) noexcept {
 }
 
 void SipHasher13::write(std::string_view bytes) noexcept {
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): char may alias any byte
   write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 void SipHasher13::write_u8(std::uint8_t value) noexcept { write(std::span(&value, 1)); }
 
 void SipHasher13::write_u64_le(std::uint64_t value) noexcept {
-  std::array<std::uint8_t, 8> bytes;
+  std::array<std::uint8_t, 8> bytes{};
   for (std::size_t i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
   write(bytes);
 }

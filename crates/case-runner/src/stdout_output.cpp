@@ -22,7 +22,7 @@ class StdoutOutput final : public ReportOutput {
 std::unique_ptr<ReportOutput> make_stdout_output() {
   // A reader that went away must show up as a failed write (EPIPE) that the
   // runner reports, not as a signal that silently ends the process.
-  std::signal(SIGPIPE, SIG_IGN);
+  (void)std::signal(SIGPIPE, SIG_IGN);
   return std::make_unique<StdoutOutput>();
 }
 

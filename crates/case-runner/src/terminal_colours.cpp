@@ -16,7 +16,7 @@ int terminal_colour_count() {
   TERMINAL* const previous = cur_term;
   int error = 0;
   if (setupterm(name, STDOUT_FILENO, &error) != OK || error != 1) return 0;
-  const int colours = tigetnum(const_cast<char*>("colors"));
+  const int colours = tigetnum("colors");
   // Leave ncurses as it was: the loaded description is only needed here.
   del_curterm(set_curterm(previous));
   return colours > 0 ? colours : 0;

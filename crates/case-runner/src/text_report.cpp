@@ -29,7 +29,7 @@ WriteResult TextReport::long_running(const CaseDescriptor& c) {
 }
 
 std::string TextReport::section(std::string_view title,
-                                const std::vector<CompletedCase>& cases) const {
+                                const std::vector<CompletedCase>& cases) {
   const std::string title_line = fmt::format("\n{}:\n", title);
   std::string blocks;
   std::vector<std::string_view> names;
@@ -39,7 +39,7 @@ std::string TextReport::section(std::string_view title,
     if (output.empty()) continue;
     blocks += fmt::format("---- {} stdout ----\n{}\n", c.descriptor->name, output);
   }
-  std::sort(names.begin(), names.end());
+  std::ranges::sort(names);
   std::string text = title_line;
   if (!blocks.empty()) text += "\n" + blocks;
   text += title_line;

@@ -31,7 +31,7 @@ class TextReport : public RunReport {
 
   // "\n{title}:\n", the output blocks of the cases that have any, the title
   // again and the case names in byte order.
-  std::string section(std::string_view title, const std::vector<CompletedCase>& cases) const;
+  static std::string section(std::string_view title, const std::vector<CompletedCase>& cases);
   // The "successes" section when passed cases' output is to be shown.
   std::string successes_if_shown(const RunState& state) const;
   // "\ntest result: ok. ... finished in 0.05s\n\n".

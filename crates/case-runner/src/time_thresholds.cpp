@@ -69,7 +69,7 @@ std::expected<TimeOptions, SettingFailure> time_options_from_env(bool enforce,
                                  std::pair{kTimeDoctestVar, &options.documentation}}) {
     const auto from_env = threshold_from_env(name, env);
     if (!from_env) return std::unexpected(from_env.error());
-    if (*from_env) *threshold = **from_env;
+    if (const auto& configured = *from_env) *threshold = *configured;
   }
   return options;
 }

@@ -12,7 +12,8 @@
 namespace case_runner {
 
 enum class Colour { Red, Green };
-std::string_view debug_name(Colour c) { return c == Colour::Red ? "Red" : "Green"; }
+// NOLINTNEXTLINE(misc-use-anonymous-namespace): found by argument-dependent lookup, which skips those
+static std::string_view debug_name(Colour c) { return c == Colour::Red ? "Red" : "Green"; }
 
 namespace {
 
@@ -145,8 +146,8 @@ TEST(Fail, DefaultLocationIsTheCallSite) {
   CapturedThread thread;
   int line = 0;
   try {
-    line = __LINE__; fail("here");
-  } catch (const CaseFailure&) {
+    line = __LINE__; fail("here");  // NOLINT(clang-analyzer-deadcode.DeadStores): read after the catch
+  } catch (const CaseFailure&) {  // NOLINT(bugprone-empty-catch): the report is what is checked
   }
   const std::string text = thread.text();
   const std::string prefix = fmt::format(

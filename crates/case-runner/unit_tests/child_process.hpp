@@ -7,6 +7,7 @@
 // test file runs the scenario before GoogleTest starts and ends the process.
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,8 +21,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-extern char** environ;
 
 namespace case_runner::testing {
 
@@ -41,7 +40,7 @@ inline bool run_requested_scenario(std::span<const Scenario> scenarios) {
   for (const Scenario& s : scenarios) {
     if (s.name == requested) {
       s.run();
-      std::exit(0);
+      std::exit(0);  // NOLINT(concurrency-mt-unsafe): a scenario that returns has no threads left
     }
   }
   return true;  // a scenario of another test file
@@ -59,21 +58,22 @@ struct ChildResult {
 // WRENFALLOW_ variable of the parent is removed; collects both streams. With
 // `close_stdout`, the child's standard output is a pipe whose reading end is
 // already closed.
-inline ChildResult run_scenario(std::string_view scenario, std::vector<std::string> args = {},
-                                std::vector<std::pair<std::string, std::string>> env = {},
+inline ChildResult run_scenario(std::string_view scenario, const std::vector<std::string>& args = {},
+                                const std::vector<std::pair<std::string, std::string>>& env = {},
                                 bool close_stdout = false) {
   std::vector<std::string> env_strings;
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::strncmp(*e, "WRENFALLOW_", 11) != 0) env_strings.emplace_back(*e);
   }
   env_strings.push_back(std::string(kScenarioVar) + "=" + std::string(scenario));
-  for (auto& [name, value] : env) env_strings.push_back(name + "=" + value);
+  for (const auto& [name, value] : env) env_strings.push_back(fmt::format("{}={}", name, value));
 
   std::vector<std::string> argv_strings{"/proc/self/exe"};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
 
   auto pointers = [](std::vector<std::string>& strings) {
     std::vector<char*> p;
+    p.reserve(strings.size() + 1);
     for (auto& s : strings) p.push_back(s.data());
     p.push_back(nullptr);
     return p;
@@ -101,7 +101,7 @@ inline ChildResult run_scenario(std::string_view scenario, std::vector<std::stri
   std::vector<pollfd> fds;
   if (!close_stdout) fds.push_back({out_pipe[0], POLLIN, 0});
   fds.push_back({err_pipe[0], POLLIN, 0});
-  std::array<char, 4096> chunk;
+  std::array<char, 4096> chunk{};
   while (!fds.empty()) {
     if (poll(fds.data(), fds.size(), -1) < 0) continue;
     for (std::size_t i = 0; i < fds.size();) {

@@ -3,8 +3,8 @@
 #include "colour.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -25,26 +25,23 @@ class TerminalEnvironment : public ::testing::Test {
   void SetUp() override {
     for (const char* name : kVariables) {
       const char* value = std::getenv(name);
-      saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
-      ::unsetenv(name);
+      saved_.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+      set_variable(name, std::nullopt);
     }
   }
   void TearDown() override {
-    for (std::size_t i = 0; i < std::size(kVariables); ++i) {
-      if (saved_[i]) {
-        ::setenv(kVariables[i], saved_[i]->c_str(), 1);
-      } else {
-        ::unsetenv(kVariables[i]);
-      }
-    }
+    for (std::size_t i = 0; i < std::size(kVariables); ++i) set_variable(kVariables[i], saved_[i]);
   }
-  static void set_term(const std::optional<std::string>& term) {
-    if (term) {
-      ::setenv("TERM", term->c_str(), 1);
+  // Sets `name` to `value`, or unsets it when there is none; the only place
+  // these tests change the environment, always while no other thread runs.
+  static void set_variable(const char* name, const std::optional<std::string>& value) {
+    if (value) {
+      ::setenv(name, value->c_str(), 1);  // NOLINT(concurrency-mt-unsafe): no other thread runs
     } else {
-      ::unsetenv("TERM");
+      ::unsetenv(name);  // NOLINT(concurrency-mt-unsafe): no other thread runs
     }
   }
+  static void set_term(const std::optional<std::string>& term) { set_variable("TERM", term); }
 
   static constexpr const char* kVariables[] = {"TERM", "TERMINFO", "TERMINFO_DIRS"};
   std::vector<std::optional<std::string>> saved_;
@@ -85,6 +82,7 @@ TEST_F(TerminalEnvironment, ColourCountFromTheTerminalDescription) {
 
 // A description compiled into a private directory is found through TERMINFO.
 TEST_F(TerminalEnvironment, DescriptionFoundThroughTerminfo) {
+  // NOLINTNEXTLINE(cert-env33-c): a fixed command asking whether tic is installed
   if (std::system("command -v tic > /dev/null 2>&1") != 0) GTEST_SKIP() << "tic not installed";
   char pattern[] = "/tmp/case_runner_terminfo_XXXXXX";
   ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -92,14 +90,14 @@ TEST_F(TerminalEnvironment, DescriptionFoundThroughTerminfo) {
   std::ofstream(dir / "test.src") << "wrenfallow-test|private test terminal,\n"
                                      "\tcolors#16, setaf=\\E[3%p1%dm, sgr0=\\E[m,\n";
   const std::string compile = "tic -x -o " + dir.string() + " " + (dir / "test.src").string();
-  ASSERT_EQ(std::system(compile.c_str()), 0);
+  ASSERT_EQ(std::system(compile.c_str()), 0);  // NOLINT(cert-env33-c): tic on this test's own file
 
   set_term("wrenfallow-test");
   EXPECT_EQ(terminal_colour_count(), 0) << "not in the system database";
-  ::setenv("TERMINFO", dir.c_str(), 1);
+  set_variable("TERMINFO", dir.string());
   EXPECT_EQ(terminal_colour_count(), 16);
-  ::unsetenv("TERMINFO");
-  ::setenv("TERMINFO_DIRS", dir.c_str(), 1);
+  set_variable("TERMINFO", std::nullopt);
+  set_variable("TERMINFO_DIRS", dir.string());
   EXPECT_EQ(terminal_colour_count(), 16);
   fs::remove_all(dir);
 }

@@ -21,7 +21,8 @@
 namespace case_runner {
 
 // Readable failure output for settings compared as a whole.
-void PrintTo(const RunSettings& s, std::ostream* os) {
+// NOLINTNEXTLINE(misc-use-anonymous-namespace): found by argument-dependent lookup, which skips those
+static void PrintTo(const RunSettings& s, std::ostream* os) {
   const auto threshold = [](const TimeThreshold& t) {
     return fmt::format("{}/{}", t.warn.count(), t.critical.count());
   };
@@ -90,7 +91,7 @@ std::string describe(const ParseResult& result) {
 struct ErrorCase {
   std::vector<std::string> args;
   std::string message;
-  Vars vars = {};
+  Vars vars = {};  // NOLINT(readability-redundant-member-init): cases may omit it under -Wextra
 };
 
 void PrintTo(const ErrorCase& c, std::ostream* os) {

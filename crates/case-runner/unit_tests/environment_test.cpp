@@ -57,14 +57,14 @@ TEST(MapEnvironment, LaterSetReplacesTheValue) {
 TEST(ProcessEnvironment, ReadsTheProcessEnvironmentTheSameWay) {
   constexpr const char* kName = "CASE_RUNNER_ENVIRONMENT_TEST_PROBE";
   const ProcessEnvironment env;
-  ::unsetenv(kName);
+  ::unsetenv(kName);  // NOLINT(concurrency-mt-unsafe): no other thread runs here
   EXPECT_EQ(env.var(kName), std::nullopt);
   for (const ValueCase& c : kValues) {
-    ASSERT_EQ(::setenv(kName, c.value.c_str(), 1), 0);
+    ASSERT_EQ(::setenv(kName, c.value.c_str(), 1), 0);  // NOLINT(concurrency-mt-unsafe): no other thread runs here
     EXPECT_EQ(env.var(kName), c.is_text ? std::optional<std::string>(c.value) : std::nullopt)
         << testing::PrintToString(c.value);
   }
-  ::unsetenv(kName);
+  ::unsetenv(kName);  // NOLINT(concurrency-mt-unsafe): no other thread runs here
 }
 
 }  // namespace

@@ -110,13 +110,14 @@ TEST(OsThreadName, LongestPrefixWithinFifteenBytes) {
     set_os_thread_name("common::motion_command_names");
     pthread_getname_np(pthread_self(), seen.data(), seen.size());
   }).join();
-  EXPECT_EQ(std::string(seen.c_str()), "common::motion_");
+  EXPECT_EQ(seen.substr(0, seen.find('\0')), "common::motion_");
 }
 
 // ---- Once per process: run in child processes ------------------------------
 
 void eight_threads_fail_at_once() {
   std::vector<std::thread> threads;
+  threads.reserve(8);
   for (int i = 0; i < 8; ++i) {
     threads.emplace_back([] {
       write_failure_report("boom", {"f", 1, 2}, [](std::string_view p) {

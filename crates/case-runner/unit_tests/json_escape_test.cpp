@@ -64,7 +64,7 @@ TEST(JsonEscape, OtherBytesAreCopied) {
       {" !#/~", " !#/~"},
       {"caf\xC3\xA9 \xE2\x9C\x93", "caf\xC3\xA9 \xE2\x9C\x93"},
       {"\x80\xFF", "\x80\xFF"},
-      {"left \"a\\b\"\nright", "left \\\"a\\\\b\\\"\\nright"},
+      {"left \"a\\b\"\nright", R"(left \"a\\b\"\nright)"},
   };
   for (const Escape& e : table) EXPECT_EQ(json_escape(e.input), e.expected) << e.input;
 }

@@ -14,7 +14,7 @@ namespace {
 using namespace report_testing;
 
 struct JsonRun {
-  explicit JsonRun(RunSettings settings = settings_for(OutputFormat::Json),
+  explicit JsonRun(const RunSettings& settings = settings_for(OutputFormat::Json),
                    std::size_t registry_size = 4)
       : report(report_for(settings, output, /*multi_threaded=*/true)),
         run(*report, registry_size) {}

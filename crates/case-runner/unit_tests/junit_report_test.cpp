@@ -1,5 +1,6 @@
 // The junit run report: golden documents, and every document read back by a
 // real XML parser.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,13 +19,13 @@ const std::string kDeclaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
 const std::string kSuiteEnd = "<system-out/><system-err/></testsuite></testsuites>\n";
 
 std::string suite_start(std::size_t failures, std::size_t tests, std::size_t skipped) {
-  return "<testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" failures=\"" +
+  return R"(<testsuites><testsuite name="test" package="test" id="0" errors="0" failures=")" +
          std::to_string(failures) + "\" tests=\"" + std::to_string(tests) + "\" skipped=\"" +
          std::to_string(skipped) + "\" >";
 }
 
 struct JunitRun {
-  explicit JunitRun(RunSettings settings = settings_for(OutputFormat::Junit))
+  explicit JunitRun(const RunSettings& settings = settings_for(OutputFormat::Junit))
       : report(report_for(settings, output, /*multi_threaded=*/true)), run(*report, 6) {}
   StringOutput output;
   std::unique_ptr<RunReport> report;
@@ -124,9 +125,9 @@ TEST(JunitReport, ClassAndCaseNamesByCaseType) {
     r.run.start(1);
     r.run.result(c, passed());
     r.run.end();
-    EXPECT_EQ(r.output.text, kDeclaration + suite_start(0, 1, 0) + "<testcase classname=\"" +
-                                 n.class_name + "\" name=\"" + n.case_name + "\" time=\"0\"/>" +
-                                 kSuiteEnd)
+    EXPECT_EQ(r.output.text,
+              fmt::format(R"({}{}<testcase classname="{}" name="{}" time="0"/>{})", kDeclaration,
+                          suite_start(0, 1, 0), n.class_name, n.case_name, kSuiteEnd))
         << n.name;
   }
 }

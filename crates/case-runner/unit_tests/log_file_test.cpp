@@ -1,9 +1,9 @@
 // The log file: created empty, one plain line per result or listed case, and
 // its place relative to the report's own output.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -131,6 +131,7 @@ TEST_F(LogFileTest, ListedCaseIsLoggedAfterTheReportLine) {
     auto report = report_for(settings, output, true);
     list_cases(*report, std::span(kProgramCases).first(2));
     std::vector<std::string> log_at_each_write;
+    log_at_each_write.reserve(output.writes.size());
     for (const auto& w : output.writes) log_at_each_write.push_back(w.log_then);
     EXPECT_EQ(log_at_each_write, t.log_at_each_write);
     EXPECT_EQ(read_file(log_path_), both);

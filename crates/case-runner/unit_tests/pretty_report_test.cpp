@@ -38,7 +38,7 @@ TextReportStyle coloured_style(int colours) {
 }
 
 struct PrettyRun {
-  explicit PrettyRun(bool multi_threaded, RunSettings settings = settings_for(OutputFormat::Pretty))
+  explicit PrettyRun(bool multi_threaded, const RunSettings& settings = settings_for(OutputFormat::Pretty))
       : report(report_for(settings, output, multi_threaded)), run(*report, 4) {}
   StringOutput output;
   std::unique_ptr<RunReport> report;

@@ -4,16 +4,17 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
-#include <signal.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "case_fixtures.hpp"
 #include "case_runner/assert.hpp"
@@ -54,7 +55,7 @@ void prints_then_fails() {
 void fails_again() { fail("second failure"); }
 
 volatile int g_never = -1;
-int recurse(int depth) {
+int recurse(int depth) {  // NOLINT(misc-no-recursion): overflows the stack on purpose
   volatile char pad[4096];
   pad[0] = static_cast<char>(depth);
   if (depth == g_never) return pad[0];
@@ -66,6 +67,9 @@ void overflows_its_stack() {
 }
 
 struct FailsWhileUnwinding {
+  FailsWhileUnwinding() = default;
+  FailsWhileUnwinding(const FailsWhileUnwinding&) = delete;
+  FailsWhileUnwinding& operator=(const FailsWhileUnwinding&) = delete;
   ~FailsWhileUnwinding() noexcept(false) { fail("second failure while unwinding"); }
 };
 void fails_twice() {
@@ -86,7 +90,7 @@ void meets_the_other_case() {
 }
 
 // Runs far longer than any test waits, unless the process ends first.
-void runs_for_half_a_minute() { sleep(30); }
+void runs_for_half_a_minute() { std::this_thread::sleep_for(std::chrono::seconds(30)); }
 
 void prints_inside() { println("inside"); }
 void prints_to_stderr_then_fails() {
@@ -100,7 +104,7 @@ void has_the_default_stack() {
   std::size_t size = 0;
   pthread_attr_getstacksize(&attr, &size);
   pthread_attr_destroy(&attr);
-  assert_eq(size, std::size_t{2 * 1024 * 1024}, "stack size of a case thread");
+  assert_eq(size, std::size_t{2} * 1024 * 1024, "stack size of a case thread");
 }
 
 // ---- Scenarios ------------------------------------------------------------------
@@ -122,7 +126,7 @@ const CaseDescriptor kStack[] = {test_case("stack", has_the_default_stack)};
 template <const auto& Registry>
 void run_main() {
   test_main(Registry);
-  std::exit(kReturned);
+  std::exit(kReturned);  // NOLINT(concurrency-mt-unsafe): test_main returned, no case runs
 }
 
 void print_outside_any_case() {
@@ -215,7 +219,7 @@ TEST(TestMain, LogFileWarningAndLog) {
   std::stringstream logged;
   logged << in.rdbuf();
   EXPECT_EQ(logged.str(), "ok alpha\nok beta\n");
-  std::remove(log.c_str());
+  (void)std::remove(log.c_str());
   rmdir(dir_template);
 }
 

@@ -108,11 +108,12 @@ class RecordingReport final : public RunReport {
  private:
   static std::vector<std::string> names(const std::vector<CompletedCase>& list) {
     std::vector<std::string> out;
+    out.reserve(list.size());
     for (const CompletedCase& c : list) out.emplace_back(c.descriptor->name);
     return out;
   }
 
-  WriteResult note(std::string event) {
+  WriteResult note(const std::string& event) {
     if (std::this_thread::get_id() != owner_) r_.event_off_main_thread = true;
     {
       std::lock_guard lock(r_.mutex);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -210,9 +211,19 @@ inline CommandResult run_with_input(const std::string& command, std::string_view
   const int fd = ::mkstemp(path);
   if (fd < 0) return {};
   std::FILE* file = ::fdopen(fd, "wb");
-  std::fwrite(input.data(), 1, input.size(), file);
-  std::fclose(file);
+  if (file == nullptr) {
+    ::close(fd);
+    (void)std::remove(path);
+    return {};
+  }
+  // Input the file did not fully take would be judged as if it were whole.
+  const bool written = std::fwrite(input.data(), 1, input.size(), file) == input.size();
+  if (std::fclose(file) != 0 || !written) {
+    (void)std::remove(path);
+    return {};
+  }
   CommandResult result;
+  // NOLINTNEXTLINE(cert-env33-c): the caller's fixed checking tool, on this function's own file
   std::FILE* pipe = ::popen((command + " < " + path + " 2>&1").c_str(), "r");
   if (pipe != nullptr) {
     char buffer[4096];
@@ -221,12 +232,13 @@ inline CommandResult run_with_input(const std::string& command, std::string_view
     const int status = ::pclose(pipe);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  std::remove(path);
+  (void)std::remove(path);
   return result;
 }
 
 // Whether `tool` can be run; the checks with real consumers need it.
 inline bool tool_available(const std::string& tool) {
+  // NOLINTNEXTLINE(cert-env33-c): asks the shell whether a named tool is installed
   return std::system(("command -v " + tool + " > /dev/null 2>&1").c_str()) == 0;
 }
 

@@ -31,7 +31,7 @@ std::vector<Event> run_events() {
   auto state = std::make_shared<RunState>();
   state->total = 3;
   state->filtered_out = 1;
-  auto result = [state](const CaseDescriptor& c, Outcome outcome) -> Event {
+  auto result = [state](const CaseDescriptor& c, const Outcome& outcome) -> Event {
     return [state, &c, outcome](RunReport& r) {
       CompletedCase done{&c, outcome, std::nullopt, "output\n"};
       if (outcome.is_failure()) {

@@ -182,6 +182,7 @@ TEST_F(Session, SequentialRunAnnouncesRunsAndReportsEachCaseInOrder) {
   EXPECT_FALSE(rec.event_off_main_thread);
   EXPECT_EQ(out.text, "");
   EXPECT_EQ(err.text, "");
+  if (!rec.end) FAIL() << "the run reported no end";  // an early return the optional check sees
   const testing::RecordedEnd& end_report = *rec.end;
   EXPECT_EQ(end_report.tallies.total, 4u);
   EXPECT_EQ(end_report.passes, (std::vector<std::string>{"a", "d"}));
@@ -273,6 +274,7 @@ TEST_F(Session, FailFastParallelAbandonsRunningCases) {
   EXPECT_TRUE(end.abandoned_running_cases);
   EXPECT_EQ(rec.events, (Events{"run start 3", "start a_fails", "start b_blocks", "a_fails: failed",
                                 "end passed=0 failed=1 ignored=0 filtered=0"}));
+  if (!rec.end) FAIL() << "the run reported no end";
   EXPECT_EQ(rec.end->tallies.total, 3u);
   g_release = true;
   wait_for(g_blocker_done);  // let the abandoned case end before the next test
@@ -368,10 +370,12 @@ TEST_F(Session, ShuffleWithoutSeedAnnouncesTheSeedItUsed) {
   const std::uint64_t seed = std::stoull(rec.events[0].substr(17));
   std::vector<CaseDescriptor> expected(std::begin(registry), std::end(registry));
   detail::shuffle_cases(expected, seed);
-  std::vector<std::string> started, wanted;
+  std::vector<std::string> started;
+  std::vector<std::string> wanted;
   for (const std::string& e : rec.events) {
     if (e.starts_with("start ")) started.push_back(e.substr(6));
   }
+  wanted.reserve(expected.size());
   for (const CaseDescriptor& c : expected) wanted.emplace_back(c.name);
   EXPECT_EQ(started, wanted);
 }
@@ -443,8 +447,9 @@ TEST_F(Session, TimesMeasuredOnlyWithTimeOptions) {
   RunSettings s = on_threads(1);
   s.time_options = TimeOptions{};
   EXPECT_EQ(run(s, registry).status, 0);
-  ASSERT_TRUE(result_of("a").exec_time.has_value());
-  EXPECT_GE(result_of("a").exec_time->count(), 0.0);
+  const auto& a_time = result_of("a").exec_time;
+  if (!a_time) FAIL() << "no time measured for a";
+  EXPECT_GE(a_time->count(), 0.0);
   EXPECT_FALSE(result_of("b").exec_time.has_value());
 }
 
@@ -460,7 +465,10 @@ TEST_F(Session, CriticalTimeFailsOnlyWhenEnforced) {
     EXPECT_EQ(run(s, registry).status, enforce ? 101 : 0);
     EXPECT_EQ(result_of("slow_unit").outcome.kind,
               enforce ? OutcomeKind::FailedTimeLimit : OutcomeKind::Passed);
-    EXPECT_GE(result_of("slow_unit").exec_time->count(), 0.15);
+    const auto& slow_time = result_of("slow_unit").exec_time;
+    if (!slow_time) FAIL() << "no time measured for slow_unit";
+    EXPECT_GE(slow_time->count(), 0.15);
+    if (!rec.end) FAIL() << "the run reported no end";
     EXPECT_EQ(rec.end->time_failures, enforce ? std::vector<std::string>{"slow_unit"}
                                                : std::vector<std::string>{});
   }
@@ -471,7 +479,7 @@ TEST_F(Session, CriticalTimeFailsOnlyWhenEnforced) {
 TEST(CaseStackSizeFrom, DecimalBytesOrTheDefault) {
   struct Row {
     std::optional<std::string> value;
-    std::size_t size;
+    std::size_t size = 0;
   };
   const Row rows[] = {{std::nullopt, 2u << 20}, {"4194304", 4u << 20}, {"+3145728", 3u << 20},
                       {"1", 1},                 {"abc", 2u << 20},     {"", 2u << 20},

@@ -25,6 +25,7 @@ const CaseDescriptor kRegistry[] = {
 // A kept case as "name" or "name (ignored)" when it still carries the mark.
 std::vector<std::string> describe(const Selection& s) {
   std::vector<std::string> out;
+  out.reserve(s.cases.size());
   for (const CaseDescriptor& c : s.cases) {
     out.push_back(std::string(c.name) + (c.ignored ? " (ignored)" : ""));
   }

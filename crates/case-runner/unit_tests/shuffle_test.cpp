@@ -17,6 +17,7 @@ namespace {
 
 std::vector<CaseDescriptor> cases_named(const std::vector<std::string_view>& names) {
   std::vector<CaseDescriptor> cases;
+  cases.reserve(names.size());
   for (std::string_view n : names) cases.push_back(testing::test_case(n));
   return cases;
 }

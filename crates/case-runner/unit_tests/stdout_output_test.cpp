@@ -3,12 +3,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
-#include <signal.h>
-#include <stdlib.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -22,6 +23,8 @@ namespace {
 class StdoutRedirect {
  public:
   explicit StdoutRedirect(int fd) : saved_(::dup(STDOUT_FILENO)) { ::dup2(fd, STDOUT_FILENO); }
+  StdoutRedirect(const StdoutRedirect&) = delete;
+  StdoutRedirect& operator=(const StdoutRedirect&) = delete;
   ~StdoutRedirect() { restore(); }
   void restore() {
     if (saved_ < 0) return;
@@ -38,8 +41,9 @@ std::string drain(int fd) {
   std::string received;
   char buffer[65536];
   ssize_t n = 0;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
     received.append(buffer, static_cast<std::size_t>(n));
+  }
   return received;
 }
 
@@ -145,7 +149,9 @@ TEST(StdoutOutput, TerminalOnlyWhenStdoutIsOne) {
   if (master < 0) GTEST_SKIP() << "no pseudo-terminals here";
   ASSERT_EQ(::grantpt(master), 0);
   ASSERT_EQ(::unlockpt(master), 0);
-  const int replica = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  std::array<char, 128> replica_name{};
+  ASSERT_EQ(::ptsname_r(master, replica_name.data(), replica_name.size()), 0);
+  const int replica = ::open(replica_name.data(), O_RDWR | O_NOCTTY);
   ASSERT_GE(replica, 0);
   bool pty_is_terminal = false;
   {

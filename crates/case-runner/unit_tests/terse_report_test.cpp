@@ -18,7 +18,7 @@ const std::string kLookupName = "common::motion_command_names::tests::lookup_kno
 
 struct TerseRun {
   explicit TerseRun(std::size_t registry_size = 4,
-                    RunSettings settings = settings_for(OutputFormat::Terse))
+                    const RunSettings& settings = settings_for(OutputFormat::Terse))
       : report(report_for(settings, output, /*multi_threaded=*/false)),
         run(*report, registry_size) {}
   StringOutput output;
@@ -101,8 +101,9 @@ TEST(TerseReport, RowsHold87MarksThenAProgressMarker) {
   const ManyCases cases(200);
   TerseRun r(200);
   r.run.start(200);
-  for (std::size_t i = 0; i < 200; ++i)
+  for (std::size_t i = 0; i < 200; ++i) {
     r.run.run_one(cases[i], i % 50 == 49 ? ignored() : passed());
+  }
   r.run.end();
   std::string marks;
   for (std::size_t i = 0; i < 200; ++i) {

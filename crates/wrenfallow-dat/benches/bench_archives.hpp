@@ -25,6 +25,9 @@ struct BenchArchive {
 
 class BenchArchives {
  public:
+  BenchArchives() = default;
+  BenchArchives(const BenchArchives&) = delete;
+  BenchArchives& operator=(const BenchArchives&) = delete;
   ~BenchArchives() {
     for (const auto& [key, archive] : archives_) std::filesystem::remove(archive.path);
   }

@@ -11,11 +11,11 @@
 // CPU time of the benchmark thread. Each run first checks that decoding gives
 // back the original bytes.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -90,7 +90,7 @@ Bytes overlapping_runs(std::size_t size) {
 
 double thread_seconds() {
   timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  (void)clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);  // cannot fail for this clock on Linux
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
@@ -135,7 +135,7 @@ void run_decompress(benchmark::State& state, const Bytes& content) {
   const double copy_rate = memcpy_rate(content);
   const double vector_rate = new_vector_rate(content);
   const double start = thread_seconds();
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     Bytes out = wrenfallow::dat::decompress_lrs(stored);
     benchmark::DoNotOptimize(out.data());
   }
@@ -165,7 +165,7 @@ void BM_Decompress_Incompressible(benchmark::State& state) {
 void BM_Memcpy_SameSize(benchmark::State& state) {
   static const Bytes content = mapper_like_record(1 << 20);
   Bytes target(content.size());
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     std::memcpy(target.data(), content.data(), content.size());
     benchmark::DoNotOptimize(target.data());
     benchmark::ClobberMemory();
@@ -178,7 +178,7 @@ BENCHMARK(BM_Decompress_OverlappingRuns);
 BENCHMARK(BM_Decompress_Incompressible);
 void BM_CopyToNewVector_SameSize(benchmark::State& state) {
   static const Bytes content = mapper_like_record(1 << 20);
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     Bytes copy(content.begin(), content.end());
     benchmark::DoNotOptimize(copy.data());
   }

@@ -85,7 +85,7 @@ void report_rates(benchmark::State& state, const Workload& w) {
 
 void BM_DecodeDualDidMapper(benchmark::State& state) {
   const Workload& w = workload();
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     ByteCursor cursor(w.bytes);
     auto record = DualDidMapper::read_le(cursor);
     benchmark::DoNotOptimize(record);
@@ -101,6 +101,7 @@ struct FloorInput {
 
 std::vector<std::pair<std::uint32_t, std::uint32_t>> id_pairs(const std::vector<IdEntry>& stored) {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+  pairs.reserve(stored.size());
   for (const IdEntry& entry : stored) pairs.emplace_back(entry.key, entry.value);
   return pairs;
 }
@@ -108,6 +109,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> id_pairs(const std::vector<
 std::vector<std::pair<std::uint32_t, std::string>> name_pairs(
     const std::vector<NameEntry>& stored, const DualDidMapper::NameMap& decoded) {
   std::vector<std::pair<std::uint32_t, std::string>> pairs;
+  pairs.reserve(stored.size());
   for (const NameEntry& entry : stored) pairs.emplace_back(entry.key, decoded.at(entry.key));
   return pairs;
 }
@@ -135,7 +137,7 @@ template <class IdMap, class NameMap>
 void BM_BuildFourMapsFloor(benchmark::State& state) {
   const Workload& w = workload();
   const FloorInput input = floor_input(w);
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     auto client_ids = build_map<IdMap>(input.client_ids);
     auto client_names = build_map<NameMap>(input.client_names);
     auto server_ids = build_map<IdMap>(input.server_ids);

@@ -38,7 +38,7 @@ void BM_GetFile(benchmark::State& state) {
     state.SkipWithError("open failed");
     return;
   }
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     auto content = db->get_file(kEntryId);
     if (!content || content->size() != kEntrySize) {
       state.SkipWithError("get_file failed");
@@ -63,7 +63,7 @@ void BM_OnePread(benchmark::State& state) {
   const std::uint32_t offset = db->files().at(kEntryId).offset;
   const int fd = ::open(archive.path.c_str(), O_RDONLY | O_CLOEXEC);
   std::vector<std::uint8_t> reused(kEntrySize);
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     std::vector<std::uint8_t> fresh;
     std::vector<std::uint8_t>& buffer = state.range(0) != 0 ? (fresh = std::vector<std::uint8_t>(kEntrySize)) : reused;
     if (::pread(fd, buffer.data(), kEntrySize, offset + 4) != static_cast<ssize_t>(kEntrySize)) {

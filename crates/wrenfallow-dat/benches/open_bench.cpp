@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "allocation_meter.hpp"
@@ -57,7 +58,7 @@ const BenchArchive& directory_archive(std::uint32_t block_size, std::uint32_t en
 // of file bytes counts in; steadier than wall time on a shared machine.
 double thread_cpu_ns() {
   timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  (void)clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);  // cannot fail for this clock on Linux
   return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
 }
 
@@ -70,7 +71,7 @@ struct Best {
   void time(Work&& work) {
     const auto wall_start = Clock::now();
     const double cpu_start = thread_cpu_ns();
-    work();
+    std::forward<Work>(work)();
     cpu_ns = std::min(cpu_ns, thread_cpu_ns() - cpu_start);
     wall_ns = std::min(wall_ns, std::chrono::duration<double, std::nano>(Clock::now() - wall_start).count());
   }
@@ -83,7 +84,7 @@ void BM_Open(benchmark::State& state) {
   const auto entries = static_cast<std::uint32_t>(state.range(1));
   const BenchArchive& archive = directory_archive(block_size, entries);
   Best open;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     bool loaded = false;
     open.time([&] {
       auto db = DatDatabase::open(archive.path);
@@ -111,7 +112,7 @@ BENCHMARK(BM_Open)->Args({256, 1'000'000})->Args({1024, 1'000'000})->Unit(benchm
 void BM_SequentialRead(benchmark::State& state) {
   const BenchArchive& archive =
       directory_archive(static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
-  for (auto _ : state) benchmark::DoNotOptimize(read_sequentially(archive.path));
+  for ([[maybe_unused]] auto _ : state) benchmark::DoNotOptimize(read_sequentially(archive.path));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * archive.length));
 }
 BENCHMARK(BM_SequentialRead)->Args({256, 1'000'000})->Args({1024, 1'000'000})->Unit(benchmark::kMillisecond);
@@ -127,8 +128,8 @@ Resident resident() {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) r.now = std::stoull(line.substr(6)) * 1024;
-    if (line.rfind("VmHWM:", 0) == 0) r.peak = std::stoull(line.substr(6)) * 1024;
+    if (line.starts_with("VmRSS:")) r.now = std::stoull(line.substr(6)) * 1024;
+    if (line.starts_with("VmHWM:")) r.peak = std::stoull(line.substr(6)) * 1024;
   }
   return r;
 }
@@ -147,7 +148,7 @@ void BM_OpenMemory(benchmark::State& state) {
   std::size_t peak = 0;
   std::size_t resident_kept = 0;
   std::size_t resident_peak = 0;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     const std::size_t before = heap_live();
     heap_reset_peak();
     reset_resident_peak();
@@ -180,7 +181,7 @@ void BM_MapBuild(benchmark::State& state) {
   std::shuffle(ids.begin(), ids.end(), std::mt19937(42));
   std::size_t kept = 0;
   std::size_t peak = 0;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     const std::size_t before = heap_live();
     heap_reset_peak();
     Map map;

@@ -7,8 +7,9 @@ namespace wrenfallow::dat::fuzz {
 
 void fuzz_check(bool holds, std::string_view property, std::source_location where) {
   if (holds) return;
-  std::fprintf(stderr, "%s:%u: property broken: %.*s\n", where.file_name(),
-               static_cast<unsigned>(where.line()), static_cast<int>(property.size()), property.data());
+  (void)std::fprintf(stderr, "%s:%u: property broken: %.*s\n", where.file_name(),
+               static_cast<unsigned>(where.line()), static_cast<int>(property.size()),
+               property.data());
   std::abort();
 }
 

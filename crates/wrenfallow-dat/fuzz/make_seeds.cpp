@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <expected>
 #include <filesystem>
+#include <stdexcept>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -28,16 +29,21 @@ namespace writer = wrenfallow::dat::writer;
 using namespace std::string_view_literals;
 using Bytes = std::vector<std::uint8_t>;
 
-[[noreturn]] void fail(const std::string& why) {
-  std::fprintf(stderr, "make_seeds: %s\n", why.c_str());
-  std::exit(1);
-}
+// Why the seeds could not be written; main reports it.
+struct SeedFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void fail(const std::string& why) { throw SeedFailure(why); }
 
 template <class T, class E>
 T or_fail(std::expected<T, E> result, std::string_view what) {
   if (!result) {
-    if constexpr (std::is_same_v<E, writer::WriteError>) fail(std::string(what) + ": " + result.error().message);
-    else fail(std::string(what) + ": " + result.error());
+    if constexpr (std::is_same_v<E, writer::WriteError>) {
+      fail(std::string(what) + ": " + result.error().message);
+    } else {
+      fail(std::string(what) + ": " + result.error());
+    }
   }
   return std::move(*result);
 }
@@ -54,7 +60,9 @@ class SeedDir {
   void write(std::string_view name, const Bytes& bytes) const {
     const fs::path path = dir_ / name;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): char may alias any byte
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) fail("cannot write " + path.string());
   }
 
@@ -94,11 +102,13 @@ writer::DualDidMapperEntries sample_mapper(std::uint32_t id) {
   record.client_id_numbering_type = 1;
   record.client_enum_to_id = {{1, 0x27000001}, {2, 0x0E000002}, {0x81, 0x06001234}};
   record.client_name_numbering_type = 2;
-  // Plain ASCII, windows-1252 bytes, a UTF-16LE mark and a UTF-8 mark.
+  // Plain ASCII, windows-1252 bytes, a UTF-16LE mark (FF FE) before "AB", and
+  // a UTF-8 mark (EF BB BF) before "caf" and a UTF-8 e-acute (C3 A9). Octal
+  // escapes, because a hex escape would swallow the letters after it.
   record.client_enum_to_name = {{1, "Ready"},
                                 {2, "Caf\xE9 \x80"},
-                                {3, std::string("\xFF\xFE" "A\0B\0", 6)},
-                                {4, "\xEF\xBB\xBF" "caf\xC3\xA9"}};
+                                {3, std::string("\377\376A\0B\0", 6)},
+                                {4, "\357\273\277caf\303\251"}};
   record.server_id_numbering_type = 3;
   record.server_enum_to_id = {{10, 20}, {10, 30}};  // a repeated key keeps its last value
   record.server_name_numbering_type = 4;
@@ -106,7 +116,8 @@ writer::DualDidMapperEntries sample_mapper(std::uint32_t id) {
   return record;
 }
 
-Bytes encoded_mapper(const writer::DualDidMapperEntries& record, writer::DualDidMapperForms forms = {}) {
+Bytes encoded_mapper(const writer::DualDidMapperEntries& record,
+                     writer::DualDidMapperForms forms = {}) {
   return or_fail(writer::encode_dual_did_mapper(record, forms), "encode_dual_did_mapper");
 }
 
@@ -114,7 +125,8 @@ void write_decompress_seeds(const SeedDir& dir) {
   // The format's worked example: "abcabcabca".
   dir.write("worked_example", {0x0A, 0x00, 0x00, 0x00, 0x10, 0x61, 0x62, 0x63, 0x03, 0x05});
   dir.write("short_input", {0x01, 0x02, 0x03});
-  dir.write("patterned_2000", or_fail(writer::compress_entry(patterned_content(2000)), "compress_entry"));
+  dir.write("patterned_2000",
+            or_fail(writer::compress_entry(patterned_content(2000)), "compress_entry"));
   dir.write("noisy_300", or_fail(writer::compress_entry(noisy_content(300)), "compress_entry"));
   dir.write("zeros_700", or_fail(writer::compress_entry(Bytes(700, 0)), "compress_entry"));
   // A declared length far beyond what the stream holds.
@@ -125,18 +137,22 @@ void write_decompress_seeds(const SeedDir& dir) {
 
 void write_records_seeds(const SeedDir& dir) {
   // The format's worked example.
-  dir.write("worked_example", {0x01, 0x00, 0x00, 0x27, 0x05, 0x01, 0x0A, 0x00, 0x00, 0x00, 0x14, 0x00, 0x00, 0x00,
-                               0x06, 0x01, 0x0A, 0x00, 0x00, 0x00, 0x03, 0x41, 0x42, 0x43, 0x07, 0x00, 0x08, 0x00});
+  dir.write("worked_example",
+            {0x01, 0x00, 0x00, 0x27, 0x05, 0x01, 0x0A, 0x00, 0x00, 0x00, 0x14, 0x00, 0x00, 0x00,
+             0x06, 0x01, 0x0A, 0x00, 0x00, 0x00, 0x03, 0x41, 0x42, 0x43, 0x07, 0x00, 0x08, 0x00});
   writer::DualDidMapperEntries empty;
   empty.id = 0x27000002;
   dir.write("empty_maps", encoded_mapper(empty));
   dir.write("mixed_names", encoded_mapper(sample_mapper(0x27000003)));
-  dir.write("two_byte_forms", encoded_mapper(sample_mapper(0x27000004), {writer::CompressedU32Form::TwoByte,
-                                                                         writer::CompressedU32Form::TwoByte}));
-  dir.write("four_byte_forms", encoded_mapper(sample_mapper(0x27000005), {writer::CompressedU32Form::FourByte,
-                                                                          writer::CompressedU32Form::FourByte}));
+  dir.write("two_byte_forms",
+            encoded_mapper(sample_mapper(0x27000004), {writer::CompressedU32Form::TwoByte,
+                                                       writer::CompressedU32Form::TwoByte}));
+  dir.write("four_byte_forms",
+            encoded_mapper(sample_mapper(0x27000005), {writer::CompressedU32Form::FourByte,
+                                                       writer::CompressedU32Form::FourByte}));
   // A count that promises far more entries than follow.
-  dir.write("overstated_count", {0x06, 0x00, 0x00, 0x27, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x00, 0x00});
+  dir.write("overstated_count",
+            {0x06, 0x00, 0x00, 0x27, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x00, 0x00});
 }
 
 void write_command_line_seeds(const SeedDir& dir) {
@@ -150,12 +166,17 @@ void write_command_line_seeds(const SeedDir& dir) {
       {"short_flags", "prog\0-q\0--format=pretty\0--show-output\0--nocapture"sv},
       {"threads", "prog\0--test-threads=+2\0WRENFALLOW_TEST_THREADS=3"sv},
       {"unstable_json", "prog\0-Z\0unstable-options\0--format=json\0WRENFALLOW_TEST_UNSTABLE=1"sv},
-      {"time_options", "prog\0-Zunstable-options\0--report-time\0--ensure-time\0WRENFALLOW_TEST_UNSTABLE=\0"
-                       "WRENFALLOW_TEST_TIME_UNIT=10,20\0WRENFALLOW_TEST_TIME_INTEGRATION=500,1000"sv},
-      {"shuffle", "prog\0-Z\0unstable-options\0--shuffle\0--shuffle-seed\0" "123\0WRENFALLOW_TEST_UNSTABLE=x\0"
-                  "WRENFALLOW_TEST_SHUFFLE_SEED=18446744073709551615"sv},
+      {"time_options",
+       "prog\0-Zunstable-options\0--report-time\0--ensure-time\0WRENFALLOW_TEST_UNSTABLE=\0"
+       "WRENFALLOW_TEST_TIME_UNIT=10,20\0WRENFALLOW_TEST_TIME_INTEGRATION=500,1000"sv},
+      // Split before "123": "\0" followed by a digit would read as one octal escape.
+      {"shuffle",
+       "prog\0-Z\0unstable-options\0--shuffle\0--shuffle-seed\0"
+       "123\0WRENFALLOW_TEST_UNSTABLE=x\0"
+       "WRENFALLOW_TEST_SHUFFLE_SEED=18446744073709551615"sv},
       {"filters_after_dashes", "prog\0--ignored\0--logfile\0run.log\0--\0--list\0-"sv},
-      {"rejected_variable", "prog\0--color\0never\0WRENFALLOW_TEST_NOCAPTURE=0\0WRENFALLOW_TEST_TIME_DOCTEST=5"sv},
+      {"rejected_variable",
+       "prog\0--color\0never\0WRENFALLOW_TEST_NOCAPTURE=0\0WRENFALLOW_TEST_TIME_DOCTEST=5"sv},
   };
   for (const auto& [name, pieces] : invocations) dir.write(name, text_bytes(pieces));
 }
@@ -164,9 +185,13 @@ writer::Entry entry(std::uint32_t id, Bytes content, bool compressed = false) {
   return writer::make_entry(id, std::move(content), compressed);
 }
 
-Bytes build(const writer::ArchiveContents& contents) { return or_fail(writer::build_archive(contents), "build_archive").bytes; }
+Bytes build(const writer::ArchiveContents& contents) {
+  return or_fail(writer::build_archive(contents), "build_archive").bytes;
+}
 
-Bytes build(const writer::ArchiveBuilder& builder) { return or_fail(builder.build(), "ArchiveBuilder::build").bytes; }
+Bytes build(const writer::ArchiveBuilder& builder) {
+  return or_fail(builder.build(), "ArchiveBuilder::build").bytes;
+}
 
 // A portal archive with what the parity sweep meets: mapper records, plain
 // and compressed, beside other entries, one of them empty.
@@ -220,7 +245,8 @@ void write_archive_seeds(const SeedDir& dir) {
   const writer::ChainRef root = cyclic.reserve_chain();
   writer::DirectoryNode node;
   node.branches[0] = writer::Location(root);
-  node.entries.push_back(cyclic.add_entry(entry(0x27000001, encoded_mapper(sample_mapper(0x27000001)))));
+  node.entries.push_back(
+      cyclic.add_entry(entry(0x27000001, encoded_mapper(sample_mapper(0x27000001)))));
   cyclic.define_node(root, node);
   cyclic.header().root_offset = writer::Location(root);
   dir.write("cyclic_directory", build(cyclic));
@@ -251,13 +277,18 @@ void write_archive_seeds(const SeedDir& dir) {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argc > 0 ? argv[0] : "make_seeds");
+    (void)std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argc > 0 ? argv[0] : "make_seeds");
     return 2;
   }
   const fs::path root = argv[1];
-  write_archive_seeds(SeedDir(root, "archive"));
-  write_decompress_seeds(SeedDir(root, "decompress"));
-  write_records_seeds(SeedDir(root, "records"));
-  write_command_line_seeds(SeedDir(root, "command_line"));
+  try {
+    write_archive_seeds(SeedDir(root, "archive"));
+    write_decompress_seeds(SeedDir(root, "decompress"));
+    write_records_seeds(SeedDir(root, "records"));
+    write_command_line_seeds(SeedDir(root, "command_line"));
+  } catch (const SeedFailure& failure) {
+    (void)std::fprintf(stderr, "make_seeds: %s\n", failure.what());
+    return 1;
+  }
   return 0;
 }

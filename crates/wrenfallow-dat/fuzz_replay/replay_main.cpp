@@ -37,21 +37,22 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const fs::path dir = argv[i];
     if (!fs::is_directory(dir)) {
-      std::fprintf(stderr, "not a directory: %s\n", dir.c_str());
+      (void)std::fprintf(stderr, "not a directory: %s\n", dir.c_str());
       return 1;
     }
     for (const fs::path& file : inputs_in(dir)) {
-      std::printf("replaying %s\n", file.c_str());
-      std::fflush(stdout);
+      // Shown before the input runs, so a crash names the input that caused it.
+      (void)std::printf("replaying %s\n", file.c_str());
+      (void)std::fflush(stdout);
       const std::vector<std::uint8_t> input = contents_of(file);
       fuzz_one(input.data(), input.size());
       ++replayed;
     }
   }
   if (replayed == 0) {
-    std::fprintf(stderr, "no input replayed\n");
+    (void)std::fprintf(stderr, "no input replayed\n");
     return 1;
   }
-  std::printf("replayed %zu inputs\n", replayed);
+  (void)std::printf("replayed %zu inputs\n", replayed);
   return 0;
 }

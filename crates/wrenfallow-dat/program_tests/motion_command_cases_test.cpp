@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ namespace {
 template <typename F>
 std::optional<std::string> failure_of(F&& check) {
   try {
-    check();
+    std::forward<F>(check)();
   } catch (const case_runner::CaseFailure& failure) {
     return failure.message;
   }

@@ -15,7 +15,7 @@ namespace {
 TEST(MotionCommandName, FindsEveryRowAndPointsIntoTheTable) {
   for (const MotionCommandName& row : MOTION_COMMAND_NAMES) {
     const std::optional<std::string_view> name = motion_command_name(row.id);
-    ASSERT_TRUE(name.has_value()) << row.name;
+    if (!name) FAIL() << row.name;
     EXPECT_EQ(name->data(), row.name.data()) << "a copy instead of the table's own text";
     EXPECT_EQ(name->size(), row.name.size());
   }
@@ -32,7 +32,7 @@ TEST(MotionCommandName, IdentifiersBetweenRowsAreAbsent) {
 
 TEST(MotionCommandName, IdentifiersOutsideTheTable) {
   struct Case {
-    std::uint32_t value;
+    std::uint32_t value = 0;
     std::optional<std::string_view> name;
   };
   const Case cases[] = {
@@ -55,7 +55,7 @@ TEST(MotionCommandClass, DebugNamesAreTheEnumeratorNames) {
       "HoldKey", "Aim",    "MagicGesture", "Posture",      "StateEmote", "QuickEmote",
       "UiPanel", "Action", "AttackHigh",   "AttackMedium", "AttackLow",  "Misc",
   };
-  for (std::uint8_t value = 0; value < std::size(names); ++value) {
+  for (std::size_t value = 0; value < std::size(names); ++value) {
     EXPECT_EQ(debug_name(static_cast<MotionCommandClass>(value)), names[value]);
   }
   EXPECT_EQ(debug_name(static_cast<MotionCommandClass>(18)), "<invalid MotionCommandClass>");

@@ -102,7 +102,7 @@ constexpr std::uint32_t make_id(std::uint32_t top_byte, std::uint32_t command) {
 
 std::string hex(std::uint32_t id) {
   char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", id);
+  (void)std::snprintf(text, sizeof text, "0x%08X", id);
   return text;
 }
 

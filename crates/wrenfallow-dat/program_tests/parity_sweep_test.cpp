@@ -2,7 +2,6 @@
 // passes; with something at the archive path it never passes unchecked.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,11 +13,13 @@
 
 #include "case_runner/assert.hpp"
 #include "dual_did_mapper_parity.hpp"
+#include "portal_variable.hpp"
 #include "wrenfallow/dat/utils/portal_path.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using parity_tests::set_portal_variable;
 
 class ParitySweepTest : public ::testing::Test {
  protected:
@@ -28,14 +29,14 @@ class ParitySweepTest : public ::testing::Test {
     dir_ = pattern;
   }
   void TearDown() override {
-    ::unsetenv("WRENFALLOW_PORTAL_DAT");
+    (void)set_portal_variable(std::nullopt);
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
   }
   // The checks without an archive only mean something when the checkout has
   // no archive at its default location either.
-  bool default_archive_present() {
-    ::unsetenv("WRENFALLOW_PORTAL_DAT");
+  static bool default_archive_present() {
+    (void)set_portal_variable(std::nullopt);
     return wrenfallow::dat::get_portal_dat_path().has_value();
   }
 
@@ -48,11 +49,7 @@ TEST_F(ParitySweepTest, WithoutAnArchivePrintsTheNoticeAndPasses) {
   const std::optional<std::string> settings[] = {std::nullopt, "", missing};
   for (const std::optional<std::string>& setting : settings) {
     SCOPED_TRACE(setting.value_or("<unset>"));
-    if (setting) {
-      ASSERT_EQ(::setenv("WRENFALLOW_PORTAL_DAT", setting->c_str(), 1), 0);
-    } else {
-      ::unsetenv("WRENFALLOW_PORTAL_DAT");
-    }
+    ASSERT_TRUE(set_portal_variable(setting));
     ::testing::internal::CaptureStdout();
     EXPECT_NO_THROW(all_retail_dual_did_mappers_parse());
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
@@ -63,7 +60,7 @@ TEST_F(ParitySweepTest, WithoutAnArchivePrintsTheNoticeAndPasses) {
 TEST_F(ParitySweepTest, AFileThatIsNoArchiveFailsTheCase) {
   const fs::path bogus = dir_ / "portal.dat";
   std::ofstream(bogus) << "this is not an archive";
-  ASSERT_EQ(::setenv("WRENFALLOW_PORTAL_DAT", bogus.c_str(), 1), 0);
+  ASSERT_TRUE(set_portal_variable(bogus.string()));
   ::testing::internal::CaptureStdout();
   EXPECT_THROW(all_retail_dual_did_mappers_parse(), case_runner::CaseFailure);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");

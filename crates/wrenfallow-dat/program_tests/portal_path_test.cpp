@@ -5,7 +5,6 @@
 #include "wrenfallow/dat/utils/portal_path.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "portal_variable.hpp"
 
 namespace wrenfallow::dat {
 namespace {
@@ -36,7 +37,7 @@ class PortalPathTest : public ::testing::Test {
     fs::remove_all(root_, ignored);
   }
 
-  fs::path touch(const fs::path& path) {
+  static fs::path touch(const fs::path& path) {
     std::ofstream(path) << "not really an archive";
     return path;
   }
@@ -96,7 +97,7 @@ TEST_F(PortalPathTest, SymbolicLinksAreFollowedButNotResolved) {
 
 TEST_F(PortalPathTest, FallsBackToTheDefaultLocation) {
   struct Case {
-    const char* label;
+    const char* label = "";
     std::optional<std::string_view> configured;
   };
   const std::string missing = (root_ / "missing.dat").string();
@@ -120,7 +121,7 @@ TEST_F(PortalPathTest, FallsBackToTheDefaultLocation) {
 TEST_F(PortalPathTest, DefaultLocationKeepsItsParentSteps) {
   create_default_archive();
   const std::optional<fs::path> found = find_portal_dat(std::nullopt, source_dir_);
-  ASSERT_TRUE(found.has_value());
+  if (!found) FAIL() << "the default archive was not found";
   EXPECT_EQ(*found, source_dir_ / ".." / ".." / "dats" / "portal.dat");
   EXPECT_NE(found->string(), fs::canonical(*found).string());
 }
@@ -170,10 +171,10 @@ TEST_F(PortalPathTest, VariableThatIsNotUtf8IsIgnored) {
 
 TEST_F(PortalPathTest, GetPortalDatPathReadsTheEnvironmentVariable) {
   const std::string configured = touch(root_ / "from-env.dat").string();
-  ASSERT_EQ(::setenv("WRENFALLOW_PORTAL_DAT", configured.c_str(), 1), 0);
+  const parity_tests::SavedPortalVariable saved;
+  ASSERT_TRUE(parity_tests::set_portal_variable(configured));
   const std::optional<fs::path> found = get_portal_dat_path();
-  ::unsetenv("WRENFALLOW_PORTAL_DAT");
-  ASSERT_TRUE(found.has_value());
+  if (!found) FAIL() << "the variable's file was not found";
   EXPECT_EQ(found->string(), configured);
 }
 

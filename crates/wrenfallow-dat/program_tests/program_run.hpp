@@ -6,13 +6,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-extern char** environ;
+#include "wrenfallow/io/io_error.hpp"
 
 namespace parity_tests {
 
@@ -47,12 +47,14 @@ inline std::vector<std::string> child_environment(const std::vector<EnvironmentS
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::strncmp(*e, "WRENFALLOW_", 11) != 0) entries.emplace_back(*e);
   }
-  for (const auto& [name, value] : settings) entries.push_back(name + "=" + value);
+  entries.reserve(entries.size() + settings.size());
+  for (const auto& [name, value] : settings) entries.emplace_back(name).append(1, '=').append(value);
   return entries;
 }
 
 inline std::vector<char*> c_strings(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
+  pointers.reserve(strings.size() + 1);
   for (std::string& s : strings) pointers.push_back(s.data());
   pointers.push_back(nullptr);
   return pointers;
@@ -101,11 +103,11 @@ inline ProgramRun run_program(const std::filesystem::path& program, const std::v
   int out_pipe[2];
   int err_pipe[2];
   if (::pipe2(out_pipe, O_CLOEXEC) != 0) {
-    run.spawn_error = std::strerror(errno);
+    run.spawn_error = wrenfallow::io::IoError::from_errno(errno).display();
     return run;
   }
   if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
-    run.spawn_error = std::strerror(errno);
+    run.spawn_error = wrenfallow::io::IoError::from_errno(errno).display();
     ::close(out_pipe[0]);
     ::close(out_pipe[1]);
     return run;
@@ -128,7 +130,7 @@ inline ProgramRun run_program(const std::filesystem::path& program, const std::v
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
   if (spawned != 0) {
-    run.spawn_error = std::strerror(spawned);
+    run.spawn_error = wrenfallow::io::IoError::from_errno(spawned).display();
     ::close(out_pipe[0]);
     ::close(err_pipe[0]);
     return run;

@@ -4,7 +4,6 @@
 // (thread identifiers, source lines, elapsed times). Everything outside a hole
 // is compared byte for byte.
 
-#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +25,7 @@ namespace detail {
 
 inline std::size_t digits_at(std::string_view text, std::size_t pos) {
   std::size_t end = pos;
-  while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
   return end - pos;
 }
 

@@ -136,7 +136,7 @@ TEST(SampleArchive, ProgramWithoutArgumentsRunsAndPassesEveryCase) {
   EXPECT_EQ(all[0], "");
   EXPECT_EQ(all[1], "running 4 tests");
   std::vector<std::string> results(all.begin() + 2, all.begin() + 6);
-  std::sort(results.begin(), results.end());
+  std::ranges::sort(results);
   const std::vector<std::string> expected = {
       "test all_retail_dual_did_mappers_parse ... ok",
       "test common::motion_command_names::tests::classify_known_commands ... ok",
@@ -165,7 +165,7 @@ sample::ArchiveShape shape_of(std::uint32_t entries, std::uint32_t mapper_record
 
 TEST(PortalLikeArchive, RefusesShapesItCannotMeet) {
   struct Refused {
-    const char* what;
+    const char* what = "";
     sample::ArchiveShape shape;
   };
   const Refused cases[] = {

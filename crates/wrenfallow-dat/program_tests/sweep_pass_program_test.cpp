@@ -2,7 +2,6 @@
 // archive: the exact report, the summary line and exit status 0.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +11,7 @@
 
 #include "fixture_archives.hpp"
 #include "program_run.hpp"
+#include "portal_variable.hpp"
 #include "report_pattern.hpp"
 #include "scratch_directory.hpp"
 #include "sweep_run.hpp"
@@ -139,12 +139,9 @@ TEST(SweepPasses, HandCountedTotalsMatchTheFixtures) {
 // True when the checkout holds an archive at the default location, which the
 // program would find whatever the variable says.
 bool default_archive_present() {
-  const char* saved = std::getenv("WRENFALLOW_PORTAL_DAT");
-  const std::optional<std::string> restore = saved ? std::optional<std::string>(saved) : std::nullopt;
-  ::unsetenv("WRENFALLOW_PORTAL_DAT");
-  const bool present = wrenfallow::dat::get_portal_dat_path().has_value();
-  if (restore) ::setenv("WRENFALLOW_PORTAL_DAT", restore->c_str(), 1);
-  return present;
+  const parity_tests::SavedPortalVariable saved;
+  (void)parity_tests::set_portal_variable(std::nullopt);
+  return wrenfallow::dat::get_portal_dat_path().has_value();
 }
 
 TEST(SweepWithoutArchive, PrintsTheNoticeAndPasses) {

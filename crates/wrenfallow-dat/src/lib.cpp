@@ -139,7 +139,7 @@ DatResult<void> DatDatabase::read_directory() {
     }
     being_read.insert(step.offset);
     steps.push_back({step.offset, true});
-    for (auto child = children.rbegin(); child != children.rend(); ++child) steps.push_back({*child, false});
+    for (std::size_t i = children.size(); i > 0; --i) steps.push_back({children[i - 1], false});
   }
   return {};
 }

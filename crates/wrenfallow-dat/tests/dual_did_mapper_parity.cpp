@@ -102,7 +102,7 @@ std::vector<std::uint32_t> dual_did_mapper_ids(const wrenfallow::dat::DatDatabas
       ids.push_back(id);
     }
   }
-  std::sort(ids.begin(), ids.end());
+  std::ranges::sort(ids);
   return ids;
 }
 

@@ -24,7 +24,7 @@ struct ArchiveShape {
   // About this many content bytes for all DualDidMapper records together,
   // spread unevenly over them (each gets half to one and a half times its
   // share; a record never ends up empty).
-  std::uint64_t mapper_bytes = 48 * 1024;
+  std::uint64_t mapper_bytes = std::uint64_t{48} * 1024;
   std::uint64_t seed = 0x5A3D1E0F2C4B6A79ULL;
 };
 

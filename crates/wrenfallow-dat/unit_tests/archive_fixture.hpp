@@ -31,7 +31,7 @@ inline DatResult<DatDatabase> open_built(const writer::ArchiveBuilder& builder) 
 inline std::vector<std::pair<std::uint32_t, std::uint32_t>> ids_and_versions(const DatDatabase& db) {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
   for (const auto& [id, entry] : db.files()) out.emplace_back(id, entry.version);
-  std::sort(out.begin(), out.end());
+  std::ranges::sort(out);
   return out;
 }
 

@@ -62,7 +62,7 @@ TEST(CompressedU32Test, EveryTruncationFailsWithThePlainEndOfInputError) {
   const ReadError expected = ReadError::plain(IoError::unexpected_eof());
   for (const Bytes& form : complete_forms) {
     for (std::size_t cut = 0; cut < form.size(); ++cut) {
-      const Bytes truncated(form.begin(), form.begin() + cut);
+      const Bytes truncated(form.begin(), form.begin() + static_cast<std::ptrdiff_t>(cut));
       ByteCursor cursor(truncated);
       const auto value = read_compressed_u32(cursor);
       ASSERT_FALSE(value.has_value()) << testing::PrintToString(truncated);

@@ -10,7 +10,8 @@
 
 namespace wrenfallow::dat {
 // Failure messages name the member rather than a bare number.
-void PrintTo(DatFileType type, std::ostream* os) {
+// NOLINTNEXTLINE(misc-use-anonymous-namespace): found by argument-dependent lookup, which skips those
+static void PrintTo(DatFileType type, std::ostream* os) {
   *os << debug_name(type) << " (" << type.to_u32() << ")";
 }
 }  // namespace wrenfallow::dat
@@ -218,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A spread of identifiers: every prefix with suffixes on both sides of each
 // boundary the rules look at, and varied middle bytes.
 template <class F>
-void for_each_sample_id(F&& visit) {
+void for_each_sample_id(const F& visit) {
   constexpr std::uint32_t kSuffixes[] = {0x0000, 0x0001, 0x0100, 0x1234, 0xFFFD, 0xFFFE, 0xFFFF};
   constexpr std::uint32_t kMiddles[] = {0x00, 0x01, 0x7F, 0xFF};
   for (std::uint32_t prefix = 0; prefix <= 0xFF; ++prefix) {

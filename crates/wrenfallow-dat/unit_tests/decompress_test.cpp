@@ -226,7 +226,7 @@ Bytes random_stream(std::mt19937& rng) {
   std::size_t produced_estimate = 0;
   const std::size_t groups = rng() % 120;
   for (std::size_t g = 0; g < groups; ++g) {
-    const std::uint8_t control = static_cast<std::uint8_t>(rng() % 4 == 0 ? 0 : rng());
+    const auto control = static_cast<std::uint8_t>(rng() % 4 == 0 ? 0 : rng());
     stream.push_back(control);
     for (unsigned bit = 0x80; bit != 0; bit >>= 1) {
       if ((control & bit) == 0) {

@@ -91,8 +91,10 @@ std::vector<ShapeCase> shape_cases() {
        [](ArchiveBuilder& b) {
          std::vector<EntryRecord> records;
          std::vector<Location> branches;
+         records.reserve(61);
+         branches.reserve(62);
          for (std::uint32_t i = 0; i < 61; ++i) records.push_back(record(1000 + i));
-         for (std::uint32_t i = 0; i < 62; ++i) branches.push_back(b.add_node(leaf(2000 + i)));
+         for (std::uint32_t i = 0; i < 62; ++i) branches.emplace_back(b.add_node(leaf(2000 + i)));
          b.header().root_offset = b.add_node(node(records, branches));
        },
        [] {
@@ -186,7 +188,7 @@ struct FailureCase {
 };
 
 std::vector<FailureCase> failure_cases() {
-  const auto no_offset = [](std::string text) { return [text](std::uint32_t) { return text; }; };
+  const auto no_offset = [](const std::string& text) { return [text](std::uint32_t) { return text; }; };
   const auto loop = [](std::uint32_t offset) {
     return "Corruption detected: directory node at offset " + std::to_string(offset) +
            " is its own ancestor: the directory loops";
@@ -268,6 +270,7 @@ TEST(DirectoryWalk, MoreNodesThanTheFileCanHoldIsRefused) {
     const ChainRef zeros = builder.add_chain(std::vector<std::uint8_t>(4000, 0), one_block);
     std::vector<Location> branches;
     std::vector<EntryRecord> records;
+    branches.reserve(children);
     for (std::uint32_t i = 0; i < children; ++i) branches.push_back(Location(zeros).plus(4 + i));
     for (std::uint32_t i = 0; i + 1 < children; ++i) records.push_back(record(i + 1));
     builder.header().root_offset = builder.add_node(node(records, branches));
@@ -297,6 +300,7 @@ TEST(DirectoryWalk, SharedSubtreesCannotMultiplyTheWorkWithoutBound) {
   constexpr std::uint32_t kLevels = 30;
   ArchiveBuilder builder;
   std::vector<ChainRef> levels;
+  levels.reserve(kLevels);
   for (std::uint32_t i = 0; i < kLevels; ++i) levels.push_back(builder.reserve_chain());
   for (std::uint32_t i = 0; i + 1 < kLevels; ++i) {
     builder.define_node(levels[i], node({record(i + 1)}, {levels[i + 1], levels[i + 1]}));
@@ -320,6 +324,7 @@ TEST(DirectoryWalk, DeepTreesDoNotUseTheCallStack) {
   constexpr std::uint32_t kDepth = 5000;
   ArchiveBuilder builder;
   std::vector<ChainRef> levels;
+  levels.reserve(kDepth);
   for (std::uint32_t i = 0; i < kDepth; ++i) levels.push_back(builder.reserve_chain());
   for (std::uint32_t i = 0; i + 1 < kDepth; ++i) builder.define_node(levels[i], node({}, {levels[i + 1]}));
   builder.define_node(levels.back(), leaf(0xD00D));
@@ -334,8 +339,8 @@ TEST(DirectoryWalk, DeepTreesDoNotUseTheCallStack) {
   } job{file.path(), std::nullopt};
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, 512 * 1024);
-  pthread_t thread;
+  pthread_attr_setstacksize(&attributes, std::size_t{512} * 1024);
+  pthread_t thread{};
   const auto run = [](void* arg) -> void* {
     auto* j = static_cast<Job*>(arg);
     j->result.emplace(DatDatabase::open(j->path));
@@ -345,9 +350,12 @@ TEST(DirectoryWalk, DeepTreesDoNotUseTheCallStack) {
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attributes);
 
-  ASSERT_TRUE(job.result.has_value());
-  ASSERT_TRUE(job.result->has_value()) << job.result->error().display();
-  EXPECT_EQ(ids_and_versions(**job.result), (IdVersions{{0xD00D, 0}}));
+  // FAIL() rather than ASSERT_TRUE: the unchecked-optional check cannot see
+  // through the assertion macros, only through a plain early return.
+  if (!job.result) FAIL() << "the opening thread left no result";
+  const DatResult<DatDatabase>& opened = *job.result;
+  ASSERT_TRUE(opened.has_value()) << opened.error().display();
+  EXPECT_EQ(ids_and_versions(*opened), (IdVersions{{0xD00D, 0}}));
 }
 
 TEST(DatabaseOpen, AMissingFileFailsWithTheCallersPathUnchanged) {

@@ -21,8 +21,6 @@ using wrenfallow::dat::writer::CompressedU32Form;
 using wrenfallow::dat::writer::DualDidMapperEntries;
 using wrenfallow::dat::writer::DualDidMapperForms;
 using wrenfallow::dat::writer::encode_dual_did_mapper;
-using wrenfallow::dat::writer::IdEntry;
-using wrenfallow::dat::writer::NameEntry;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -201,7 +199,7 @@ TEST(DualDidMapperTest, TwoByteCountOfOneByHand) {
 
 void expect_every_cut_fails(const Bytes& record) {
   for (std::size_t cut = 0; cut < record.size(); ++cut) {
-    const Bytes truncated(record.begin(), record.begin() + cut);
+    const Bytes truncated(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(cut));
     ByteCursor cursor(truncated);
     const auto decoded = DualDidMapper::read_le(cursor);
     ASSERT_FALSE(decoded.has_value()) << "cut at " << cut << " of " << record.size();
@@ -256,7 +254,7 @@ TEST(DualDidMapperTest, RefusedReservationChangesNothing) {
   const auto unlimited = DualDidMapper::read_le(unlimited_cursor);
   ASSERT_FALSE(unlimited.has_value());
 
-  constexpr std::size_t kLimit = 64 * 1024;  // above each name, below the reservation
+  constexpr std::size_t kLimit = std::size_t{64} * 1024;  // above each name, below the reservation
   ByteCursor cursor(bytes);
   AllocationProbe probe(kLimit);
   const auto limited = DualDidMapper::read_le(cursor);
@@ -345,7 +343,7 @@ TEST(DualDidMapperTest, RandomGarbageAndDamagedRecordsNeverEscapeTheirInput) {
       (*bytes)[rng() % bytes->size()] = static_cast<std::uint8_t>(rng());
     }
     for (std::size_t cut = 0; cut <= bytes->size(); ++cut) {
-      expect_contained(Bytes(bytes->begin(), bytes->begin() + cut));
+      expect_contained(Bytes(bytes->begin(), bytes->begin() + static_cast<std::ptrdiff_t>(cut)));
     }
   }
 }

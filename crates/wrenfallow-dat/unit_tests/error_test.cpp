@@ -57,13 +57,13 @@ std::vector<RenderCase> render_cases() {
        "Duplicate namespaced file portal:00001234 detected",
        "DuplicateNamespacedId { namespace: \"portal\", file_id: 4660 }"},
       {"invalid_magic", DatError(DatError::InvalidMagic{"say \"dat\"\n"}),
-       "Invalid magic for format: say \"dat\"\n", "InvalidMagic(\"say \\\"dat\\\"\\n\")"},
+       "Invalid magic for format: say \"dat\"\n", R"(InvalidMagic("say \"dat\"\n"))"},
       {"unsupported_version", DatError(DatError::UnsupportedVersion{7}), "Unsupported version: 7",
        "UnsupportedVersion(7)"},
       {"invalid_namespace", DatError(DatError::InvalidNamespace{"cell\\x"}), "Invalid namespace: cell\\x",
-       "InvalidNamespace(\"cell\\\\x\")"},
+       R"(InvalidNamespace("cell\\x"))"},
       {"corruption", DatError::corruption("node\tloops"), "Corruption detected: node\tloops",
-       "Corruption(\"node\\tloops\")"},
+       R"(Corruption("node\tloops"))"},
       {"decompression_failed", DatError(DatError::DecompressionFailed{0x0600000F}),
        "Failed to recover compressed file 0600000F", "DecompressionFailed(100663311)"},
       {"path_error", DatError::path_error("dats/portal.dat", IoError::from_errno(ENOENT)),
@@ -97,13 +97,13 @@ TEST(DatErrorRendering, PathsThatAreNotUtf8) {
     std::string debug_path;
   };
   const std::vector<Case> cases = {
-      {"lone_byte", "a\xFF" "b", "a\uFFFD" "b", "\"a\\xFFb\""},
+      {"lone_byte", "a\xFF" "b", "a\uFFFD" "b", R"("a\xFFb")"},
       {"well_formed_non_ascii", "caf\xC3\xA9", "caf\xC3\xA9", "\"caf\xC3\xA9\""},
-      {"truncated_four_byte_sequence", "\xF0\x90\x80", "\uFFFD", "\"\\xF0\\x90\\x80\""},
-      {"overlong_lead_then_continuation", "\xE0\x80", "\uFFFD\uFFFD", "\"\\xE0\\x80\""},
-      {"encoded_surrogate", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD", "\"\\xED\\xA0\\x80\""},
-      {"sequence_cut_by_ascii", "\xE2\x82" "x", "\uFFFD" "x", "\"\\xE2\\x82x\""},
-      {"quote_and_control", "q\"\x01", "q\"\x01", "\"q\\\"\\u{1}\""},
+      {"truncated_four_byte_sequence", "\xF0\x90\x80", "\uFFFD", R"("\xF0\x90\x80")"},
+      {"overlong_lead_then_continuation", "\xE0\x80", "\uFFFD\uFFFD", R"("\xE0\x80")"},
+      {"encoded_surrogate", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD", R"("\xED\xA0\x80")"},
+      {"sequence_cut_by_ascii", "\xE2\x82" "x", "\uFFFD" "x", R"("\xE2\x82x")"},
+      {"quote_and_control", "q\"\x01", "q\"\x01", R"("q\"\u{1}")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -68,7 +68,7 @@ struct OneEntry {
 
   struct Built {
     ArchiveImage image;
-    std::uint32_t offset;  // the chain's first block
+    std::uint32_t offset = 0;  // the chain's first block
   };
 
   Built build() const {
@@ -269,7 +269,7 @@ std::vector<FailureCase> failure_cases() {
   // comes back to a block it has visited would never end.
   for (const std::uint32_t blocks : {1U, 2U, 5U}) {
     cases.push_back({"block size 4, a chain of payload-less blocks that loops",
-                     OneEntry(4, pattern(1020 * blocks)).looping().claiming(100),
+                     OneEntry(4, pattern(std::size_t{1020} * blocks)).looping().claiming(100),
                      [](std::uint32_t offset, std::size_t) {
                        return "Corruption detected: block chain starting at offset " + std::to_string(offset) +
                               " loops through blocks that add no payload";

@@ -48,9 +48,11 @@ TEST(GetFileThreads, ConcurrentFetchesFromOneOpenArchive) {
   std::atomic<int> wrong{0};
   std::atomic<int> fetched{0};
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       std::vector<std::uint32_t> ids;
+      ids.reserve(expected.size());
       for (const auto& [id, content] : expected) ids.push_back(id);
       for (int round = 0; round < kRounds; ++round) {
         for (std::size_t k = 0; k < ids.size(); ++k) {

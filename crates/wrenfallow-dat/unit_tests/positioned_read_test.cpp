@@ -34,7 +34,7 @@ struct ScriptedFile {
       errno = event.error;
       return -1;
     }
-    const std::size_t at = static_cast<std::size_t>(offset);
+    const auto at = static_cast<std::size_t>(offset);
     if (at >= content.size()) return 0;
     const std::size_t n = std::min({length, event.max_bytes, content.size() - at});
     std::memcpy(data, content.data() + at, n);
@@ -44,7 +44,7 @@ struct ScriptedFile {
 
 std::vector<std::uint8_t> counting_bytes(std::size_t n) {
   std::vector<std::uint8_t> bytes(n);
-  std::iota(bytes.begin(), bytes.end(), std::uint8_t{1});
+  std::iota(bytes.begin(), bytes.end(), std::uint8_t{1});  // NOLINT(modernize-use-ranges): ranges::iota needs GCC 13
   return bytes;
 }
 

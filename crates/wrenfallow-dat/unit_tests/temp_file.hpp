@@ -18,6 +18,7 @@ class TempFile {
  public:
   explicit TempFile(std::span<const std::uint8_t> bytes) : path_(unique_path()) {
     std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): char may alias any byte
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   TempFile(const TempFile&) = delete;

@@ -13,6 +13,7 @@ namespace {
 using wrenfallow::dat::decode_text;
 
 std::string decode(std::string_view bytes) {
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): char may alias any byte
   return decode_text(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 

@@ -61,10 +61,12 @@ class ScratchDir {
   ScratchDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string("writer_test_") + info->test_suite_name() + "_" + info->name();
-    std::replace(name.begin(), name.end(), '/', '_');
+    std::ranges::replace(name, '/', '_');
     path_ = std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
     std::filesystem::create_directories(path_);
   }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
   ~ScratchDir() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
@@ -274,7 +276,7 @@ TEST(WriterNode, HandBuiltNodeBytes) {
   expected_words[61] = 0xDEADBEEF;
   expected_words[62] = 99;
   const std::vector<std::uint32_t> records{1, 0x0E000002, data_at, 5, 3, 4, 0xFFFFFFFF, 2, 9, 6, 0, 0};
-  std::copy(records.begin(), records.end(), expected_words.begin() + 63);
+  std::ranges::copy(records, expected_words.begin() + 63);
   for (std::size_t w = 0; w < expected_words.size(); ++w) {
     EXPECT_EQ(u32_at(node_bytes, w * 4), expected_words[w]) << "word " << w;
   }
@@ -307,6 +309,7 @@ struct TreeFacts {
   std::uint32_t nodes = 0;
 };
 
+// NOLINTNEXTLINE(misc-no-recursion): as deep as the few levels of the test's own trees
 void walk(const Bytes& file, std::uint32_t offset, std::uint32_t depth, TreeFacts& facts) {
   ++facts.nodes;
   const Bytes node = follow_chain(file, offset, kNodeSize, 1024);
@@ -319,7 +322,7 @@ void walk(const Bytes& file, std::uint32_t offset, std::uint32_t depth, TreeFact
     return;
   }
   for (std::uint32_t branch = 0; branch < 62; ++branch) {
-    const std::uint32_t child = u32_at(node, branch * 4);
+    const std::uint32_t child = u32_at(node, std::size_t{branch} * 4);
     if (branch > count) {
       EXPECT_EQ(child, 0u) << "unused branch " << branch;
       continue;
@@ -343,12 +346,13 @@ TEST_P(TreePacking, HoldsEveryIdOnceSortedWithLeavesAtOneDepth) {
   TreeFacts facts;
   walk(image->bytes, image->root_offset, 1, facts);
   std::vector<std::uint32_t> expected;
+  expected.reserve(archive.entries.size());
   for (const Entry& e : archive.entries) expected.push_back(e.id);
-  std::sort(expected.begin(), expected.end());
+  std::ranges::sort(expected);
   EXPECT_EQ(facts.ids_in_order, expected);
   ASSERT_FALSE(facts.leaf_depths.empty());
-  EXPECT_EQ(*std::min_element(facts.leaf_depths.begin(), facts.leaf_depths.end()), height);
-  EXPECT_EQ(*std::max_element(facts.leaf_depths.begin(), facts.leaf_depths.end()), height);
+  EXPECT_EQ(*std::ranges::min_element(facts.leaf_depths), height);
+  EXPECT_EQ(*std::ranges::max_element(facts.leaf_depths), height);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writer, TreePacking,
@@ -468,7 +472,7 @@ ArchiveContents mixed_contents() {
   archive.node_chain.order = BlockOrder::Scattered;
   for (std::uint32_t i = 0; i < 150; ++i) {
     archive.entries.push_back(
-        make_entry(0x25000000 + i * 3, counting_bytes(i * 13, static_cast<std::uint8_t>(i)), i % 2 == 0));
+        make_entry(0x25000000 + i * 3, counting_bytes(std::size_t{i} * 13, static_cast<std::uint8_t>(i)), i % 2 == 0));
   }
   return archive;
 }

@@ -52,7 +52,9 @@ class InMemoryArchive {
   // The harness itself cannot work: not a finding, so say so and stop.
   [[noreturn]] static void fail_setup(const char* what) {
     std::perror(what);
-    std::exit(2);
+    // No destructors or exit handlers: nothing of the campaign is worth
+    // keeping once the harness is broken.
+    std::_Exit(2);
   }
 
   int fd_;
@@ -68,15 +70,19 @@ bool is_read_failure(const DatError& error) {
 void check_entry(const DatDatabase& archive, const DatFileEntry& entry) {
   const auto content = archive.get_file(entry.id);
   const auto stored = archive.read_file_data(entry.offset, entry.size);
-  fuzz_check(content.has_value() == stored.has_value(), "get_file fails exactly when read_file_data does");
+  fuzz_check(content.has_value() == stored.has_value(),
+             "get_file fails exactly when read_file_data does");
   if (!content) {
-    fuzz_check(is_read_failure(content.error()), "an entry of the directory fails only to read (Io or Corruption)");
-    fuzz_check(content.error().display() == stored.error().display(), "get_file fails as read_file_data does");
+    fuzz_check(is_read_failure(content.error()),
+               "an entry of the directory fails only to read (Io or Corruption)");
+    fuzz_check(content.error().display() == stored.error().display(),
+               "get_file fails as read_file_data does");
     return;
   }
   fuzz_check(stored->size() == entry.size, "read_file_data yields exactly the entry's size");
   if (entry.is_compressed()) {
-    fuzz_check(*content == wrenfallow::dat::decompress_lrs(*stored), "a compressed entry's content is its decoding");
+    fuzz_check(*content == wrenfallow::dat::decompress_lrs(*stored),
+               "a compressed entry's content is its decoding");
   } else {
     fuzz_check(*content == *stored, "an uncompressed entry's content is its stored bytes");
   }
@@ -95,7 +101,8 @@ void check_missing_id(const DatDatabase& archive) {
   std::uint32_t missing = 0;
   while (archive.files().contains(missing)) ++missing;
   const auto content = archive.get_file(missing);
-  fuzz_check(!content && content.error().is<DatError::NotFound>(), "an id the directory lacks is NotFound");
+  fuzz_check(!content && content.error().is<DatError::NotFound>(),
+             "an id the directory lacks is NotFound");
 }
 
 }  // namespace
@@ -105,11 +112,13 @@ int fuzz_one(const std::uint8_t* data, std::size_t size) {
   auto archive = DatDatabase::open(file.hold(data, size));
   if (!archive) {
     const DatError& error = archive.error();
-    fuzz_check(error.is<DatError::Io>() || error.is<DatError::BinRead>() || error.is<DatError::Corruption>(),
+    fuzz_check(error.is<DatError::Io>() || error.is<DatError::BinRead>() ||
+                   error.is<DatError::Corruption>(),
                "opening fails only with Io, BinRead or Corruption");
     return 0;
   }
-  fuzz_check(archive->header().dat_kind() == archive->dat_kind(), "the archive's kind is its header's");
+  fuzz_check(archive->header().dat_kind() == archive->dat_kind(),
+             "the archive's kind is its header's");
   for (const auto& [id, entry] : archive->files()) {
     fuzz_check(id == entry.id, "every entry is filed under its own id");
     check_entry(*archive, entry);

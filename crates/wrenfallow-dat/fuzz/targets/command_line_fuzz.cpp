@@ -22,9 +22,9 @@ namespace {
 using wrenfallow::dat::fuzz::fuzz_check;
 
 constexpr std::array kSettingVariables{
-    case_runner::kThreadsVar,      case_runner::kNoCaptureVar,     case_runner::kTimeUnitVar,
+    case_runner::kThreadsVar,         case_runner::kNoCaptureVar,   case_runner::kTimeUnitVar,
     case_runner::kTimeIntegrationVar, case_runner::kTimeDoctestVar, case_runner::kShuffleVar,
-    case_runner::kShuffleSeedVar,  case_runner::kUnstableVar,      case_runner::kBacktraceVar,
+    case_runner::kShuffleSeedVar,     case_runner::kUnstableVar,    case_runner::kBacktraceVar,
     case_runner::kMinStackVar,
 };
 
@@ -66,13 +66,18 @@ bool same_result(const case_runner::ParseResult& a, const case_runner::ParseResu
   if (const auto* error = std::get_if<case_runner::CommandLineError>(&a)) {
     return error->message == std::get<case_runner::CommandLineError>(b).message;
   }
-  return std::get<case_runner::SettingFailure>(a).message == std::get<case_runner::SettingFailure>(b).message;
+  return std::get<case_runner::SettingFailure>(a).message ==
+         std::get<case_runner::SettingFailure>(b).message;
 }
 
-bool ordered(const case_runner::TimeThreshold& threshold) { return threshold.warn <= threshold.critical; }
+bool ordered(const case_runner::TimeThreshold& threshold) {
+  return threshold.warn <= threshold.critical;
+}
 
-void check_settings(const case_runner::RunSettings& settings, const std::vector<std::string>& args) {
-  fuzz_check(!settings.test_threads.has_value() || *settings.test_threads > 0, "an accepted thread count is positive");
+void check_settings(const case_runner::RunSettings& settings,
+                    const std::vector<std::string>& args) {
+  fuzz_check(!settings.test_threads.has_value() || *settings.test_threads > 0,
+             "an accepted thread count is positive");
   if (settings.time_options) {
     const auto& time = *settings.time_options;
     fuzz_check(ordered(time.unit) && ordered(time.integration) && ordered(time.documentation),
@@ -80,7 +85,8 @@ void check_settings(const case_runner::RunSettings& settings, const std::vector<
   }
   const auto typed = args.empty() ? std::span<const std::string>() : std::span(args).subspan(1);
   for (const auto& filter : settings.filters) {
-    fuzz_check(std::ranges::find(typed, filter) != typed.end(), "every filter is an argument as typed");
+    fuzz_check(std::ranges::find(typed, filter) != typed.end(),
+               "every filter is an argument as typed");
   }
 }
 
@@ -88,20 +94,24 @@ void check_result(const case_runner::ParseResult& result, const std::vector<std:
   if (const auto* settings = std::get_if<case_runner::RunSettings>(&result)) {
     check_settings(*settings, args);
   } else if (const auto* help = std::get_if<case_runner::HelpRequested>(&result)) {
-    const std::string usage = "Usage: " + (args.empty() ? std::string("...") : args.front()) + " [OPTIONS]";
+    const std::string usage =
+        "Usage: " + (args.empty() ? std::string("...") : args.front()) + " [OPTIONS]";
     fuzz_check(help->text.starts_with(usage) && help->text.ends_with("\n"),
                "the help text starts with the usage line and ends with a line feed");
   } else if (const auto* error = std::get_if<case_runner::CommandLineError>(&result)) {
     fuzz_check(!error->message.empty(), "a rejected command line says why");
   } else {
-    fuzz_check(!std::get<case_runner::SettingFailure>(result).message.empty(), "a failed setting says why");
+    fuzz_check(!std::get<case_runner::SettingFailure>(result).message.empty(),
+               "a failed setting says why");
   }
 }
 
 }  // namespace
 
 int fuzz_one(const std::uint8_t* data, std::size_t size) {
-  const Invocation invocation = split_input(std::string_view(reinterpret_cast<const char*>(data), size));
+  const Invocation invocation =
+      // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): char may alias any byte
+      split_input(std::string_view(reinterpret_cast<const char*>(data), size));
 
   const auto result = case_runner::parse_command_line(invocation.args, invocation.env);
   check_result(result, invocation.args);
@@ -109,8 +119,10 @@ int fuzz_one(const std::uint8_t* data, std::size_t size) {
              "reading the same command line twice gives the same result");
 
   const auto threads = case_runner::thread_count_from_env(invocation.env);
-  fuzz_check(!threads.has_value() || !threads->has_value() || **threads > 0,
-             "an accepted thread-count variable is positive");
-  if (!threads) fuzz_check(!threads.error().message.empty(), "a rejected thread-count variable says why");
+  if (!threads) {
+    fuzz_check(!threads.error().message.empty(), "a rejected thread-count variable says why");
+  } else if (const auto& count = *threads) {
+    fuzz_check(*count > 0, "an accepted thread-count variable is positive");
+  }
   return 0;
 }

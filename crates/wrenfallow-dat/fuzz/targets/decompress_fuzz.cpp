@@ -16,7 +16,8 @@ using wrenfallow::dat::fuzz::fuzz_check;
 
 std::uint32_t declared_length(std::span<const std::uint8_t> stored) {
   return static_cast<std::uint32_t>(stored[0]) | (static_cast<std::uint32_t>(stored[1]) << 8) |
-         (static_cast<std::uint32_t>(stored[2]) << 16) | (static_cast<std::uint32_t>(stored[3]) << 24);
+         (static_cast<std::uint32_t>(stored[2]) << 16) |
+         (static_cast<std::uint32_t>(stored[3]) << 24);
 }
 
 // The input as stored bytes: same output as the plain decoder, and never more
@@ -26,7 +27,8 @@ void decode_as_stored(std::span<const std::uint8_t> stored) {
   fuzz_check(decoded == wrenfallow::dat::fuzz::plain_lrs_decode(stored),
              "decompress_lrs agrees with the plain decoder");
   if (stored.size() < 4) {
-    fuzz_check(std::ranges::equal(decoded, stored), "input shorter than 4 bytes comes back unchanged");
+    fuzz_check(std::ranges::equal(decoded, stored),
+               "input shorter than 4 bytes comes back unchanged");
     return;
   }
   fuzz_check(decoded.size() <= declared_length(stored), "output never exceeds the declared length");

@@ -52,7 +52,8 @@ bool is_valid_utf8(std::string_view text) {
       if ((next & 0xC0) != 0x80) return false;
       code_point = (code_point << 6) | (next & 0x3Fu);
     }
-    const bool overlong = (length == 3 && code_point < 0x800) || (length == 4 && code_point < 0x10000);
+    const bool overlong =
+        (length == 3 && code_point < 0x800) || (length == 4 && code_point < 0x10000);
     const bool surrogate = code_point >= 0xD800 && code_point <= 0xDFFF;
     if (overlong || surrogate || code_point > 0x10FFFF) return false;
     i += length;
@@ -63,7 +64,8 @@ bool is_valid_utf8(std::string_view text) {
 // A successful record: it does not depend on the bytes after it, it needs
 // every one of its own bytes, and the writer's encoding of it reads back as
 // the same record.
-void check_decoded_record(std::span<const std::uint8_t> input, const DualDidMapper& record, std::size_t consumed) {
+void check_decoded_record(std::span<const std::uint8_t> input, const DualDidMapper& record,
+                          std::size_t consumed) {
   ByteCursor exact(input.first(consumed));
   const auto again = DualDidMapper::read_le(exact);
   fuzz_check(again.has_value() && *again == record && exact.remaining() == 0,
@@ -75,7 +77,9 @@ void check_decoded_record(std::span<const std::uint8_t> input, const DualDidMapp
              "a record cut before its last byte fails with the end-of-input error");
 
   for (const auto* names : {&record.client_enum_to_name, &record.server_enum_to_name}) {
-    for (const auto& [key, name] : *names) fuzz_check(is_valid_utf8(name), "decoded names are valid UTF-8");
+    for (const auto& [key, name] : *names) {
+      fuzz_check(is_valid_utf8(name), "decoded names are valid UTF-8");
+    }
   }
 
   const auto encoded = wrenfallow::dat::writer::encode_dual_did_mapper(record);
@@ -90,7 +94,8 @@ void read_as_record(std::span<const std::uint8_t> input) {
   ByteCursor cursor(input);
   const auto record = DualDidMapper::read_le(cursor);
   if (!record) {
-    fuzz_check(is_plain_end_of_input(record.error()), "read_le fails only with the end-of-input error");
+    fuzz_check(is_plain_end_of_input(record.error()),
+               "read_le fails only with the end-of-input error");
     fuzz_check(cursor.position() == 0, "a failed read_le leaves the cursor where it started");
     return;
   }
@@ -110,7 +115,8 @@ CompressedForm compressed_form_at(std::span<const std::uint8_t> bytes) {
   if ((b0 & 0x80) == 0) return {1, b0};
   if ((b0 & 0x40) == 0) return {2, bytes.size() < 2 ? 0 : ((b0 & 0x7F) << 8) | bytes[1]};
   if (bytes.size() < 4) return {4, 0};
-  return {4, ((((b0 & 0x3F) << 8) | bytes[1]) << 16) | bytes[2] | (static_cast<std::uint32_t>(bytes[3]) << 8)};
+  return {4, ((((b0 & 0x3F) << 8) | bytes[1]) << 16) | bytes[2] |
+                 (static_cast<std::uint32_t>(bytes[3]) << 8)};
 }
 
 void read_as_compressed_integers(std::span<const std::uint8_t> input) {
@@ -120,14 +126,19 @@ void read_as_compressed_integers(std::span<const std::uint8_t> input) {
     const CompressedForm expected = compressed_form_at(input.subspan(before));
     const auto value = wrenfallow::dat::read_compressed_u32(cursor);
     if (!value) {
-      fuzz_check(expected.length > cursor.remaining(), "read_compressed_u32 fails only when the value is cut short");
-      fuzz_check(is_plain_end_of_input(value.error()), "read_compressed_u32 fails with the end-of-input error");
-      fuzz_check(cursor.position() == before, "a failed read_compressed_u32 leaves the cursor where it was");
+      fuzz_check(expected.length > cursor.remaining(),
+                 "read_compressed_u32 fails only when the value is cut short");
+      fuzz_check(is_plain_end_of_input(value.error()),
+                 "read_compressed_u32 fails with the end-of-input error");
+      fuzz_check(cursor.position() == before,
+                 "a failed read_compressed_u32 leaves the cursor where it was");
       return;
     }
-    fuzz_check(cursor.position() - before == expected.length, "read_compressed_u32 consumes its form's length");
+    fuzz_check(cursor.position() - before == expected.length,
+               "read_compressed_u32 consumes its form's length");
     fuzz_check(*value == expected.value, "read_compressed_u32 yields the stored value");
-    fuzz_check(*value <= wrenfallow::dat::kCompressedU32Max, "a compressed integer holds at most 30 bits");
+    fuzz_check(*value <= wrenfallow::dat::kCompressedU32Max,
+               "a compressed integer holds at most 30 bits");
   }
 }
 
@@ -138,10 +149,13 @@ void read_as_strings(std::span<const std::uint8_t> input) {
     const CompressedForm count = compressed_form_at(input.subspan(before));
     const auto text = wrenfallow::dat::read_pstring_byte(cursor);
     if (!text) {
-      fuzz_check(count.length > input.size() - before || count.value > input.size() - before - count.length,
+      fuzz_check(count.length > input.size() - before ||
+                     count.value > input.size() - before - count.length,
                  "read_pstring_byte fails only when its count or its bytes are cut short");
-      fuzz_check(is_plain_end_of_input(text.error()), "read_pstring_byte fails with the end-of-input error");
-      fuzz_check(cursor.position() == before, "a failed read_pstring_byte leaves the cursor where it was");
+      fuzz_check(is_plain_end_of_input(text.error()),
+                 "read_pstring_byte fails with the end-of-input error");
+      fuzz_check(cursor.position() == before,
+                 "a failed read_pstring_byte leaves the cursor where it was");
       return;
     }
     fuzz_check(cursor.position() - before == count.length + count.value,

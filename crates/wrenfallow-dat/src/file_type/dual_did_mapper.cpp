@@ -32,8 +32,8 @@ void reserve_within_input(Map& map, std::uint32_t count, std::size_t remaining,
   const std::size_t reachable = std::min<std::size_t>(count, remaining / min_entry_size);
   try {
     map.reserve(reachable);
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
+  } catch (const std::bad_alloc&) {  // NOLINT(bugprone-empty-catch): the reservation is a hint
+  } catch (const std::length_error&) {  // NOLINT(bugprone-empty-catch): the reservation is a hint
   }
 }
 

@@ -18,7 +18,7 @@ constexpr std::uint64_t kLinkSize = 4;
 constexpr std::uint64_t kLargestPayloadStart = 0xFFFF'FFFF;
 // How much of a contiguous chain one read takes in: enough to make system
 // calls rare, little enough to stay in cache until its payload is moved.
-constexpr std::uint64_t kChunkBytes = 128 * 1024;
+constexpr std::uint64_t kChunkBytes = std::uint64_t{128} * 1024;
 
 std::uint64_t blocks_per_chunk(std::uint32_t block_size) {
   return std::max<std::uint64_t>(1, kChunkBytes / block_size);

@@ -19,13 +19,13 @@ bool starts_with(std::span<const std::uint8_t> bytes, const std::array<std::uint
 }
 
 std::uint64_t load_u64(const std::uint8_t* p) {
-  std::uint64_t word;
+  std::uint64_t word = 0;
   std::memcpy(&word, p, sizeof word);
   return word;
 }
 
 std::uint32_t load_u32(const std::uint8_t* p) {
-  std::uint32_t word;
+  std::uint32_t word = 0;
   std::memcpy(&word, p, sizeof word);
   return word;
 }
@@ -50,6 +50,7 @@ bool is_ascii(std::span<const std::uint8_t> bytes) {
 
 // ASCII reads the same in windows-1252 and UTF-8, so it needs no table.
 std::string copy_ascii(std::span<const std::uint8_t> bytes) {
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): char may alias any byte
   return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 

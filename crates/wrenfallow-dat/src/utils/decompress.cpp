@@ -29,7 +29,7 @@ constexpr std::size_t kFastGroupRoom = kGroupOutput + kWriteAhead;
 // longer than copying the few bytes one at a time.
 constexpr std::size_t kWideCopyDistance = 32;
 // Where the output starts when the full reservation could not be made.
-constexpr std::size_t kFallbackStart = 64 * 1024;
+constexpr std::size_t kFallbackStart = std::size_t{64} * 1024;
 
 std::uint32_t load_u32_le(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |

@@ -19,6 +19,7 @@ namespace {
 // malformed part, which always changes the bytes; so the text is valid
 // exactly when decoding gives it back.
 bool is_valid_utf8(std::string_view text) {
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): char may alias any byte
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
                                             text.size());
   return text_detail::decode_utf8(bytes) == text;
@@ -47,7 +48,7 @@ std::optional<std::filesystem::path> find_portal_dat(
   }
   // Joined component by component and deliberately not normalised: the
   // result names the location the way it was derived.
-  const std::filesystem::path repo_dats = library_source_dir / ".." / ".." / "dats" / "portal.dat";
+  std::filesystem::path repo_dats = library_source_dir / ".." / ".." / "dats" / "portal.dat";
   if (something_exists_at(repo_dats)) return repo_dats;
   return std::nullopt;
 }

@@ -102,7 +102,7 @@ std::string_view debug_name(MotionCommandClass value) noexcept {
 }
 
 std::optional<std::string_view> motion_command_name(std::uint32_t value) noexcept {
-  const auto row =
+  const auto* const row =
       std::ranges::lower_bound(MOTION_COMMAND_NAMES, value, {}, &MotionCommandName::id);
   if (row == MOTION_COMMAND_NAMES.end() || row->id != value) return std::nullopt;
   return row->name;

@@ -8,9 +8,8 @@ namespace wrenfallow::dat::writer {
 std::expected<ArchiveImage, WriteError> build_archive(const ArchiveContents& archive) {
   ArchiveBuilder builder(archive.header);
   std::vector<std::size_t> order(archive.entries.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return archive.entries[a].id < archive.entries[b].id; });
+  std::iota(order.begin(), order.end(), std::size_t{0});  // NOLINT(modernize-use-ranges): ranges::iota needs GCC 13
+  std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) { return archive.entries[a].id < archive.entries[b].id; });
 
   std::vector<EntryRecord> records;
   records.reserve(order.size());

@@ -79,9 +79,10 @@ void ArchiveBuilder::define(ChainRef chain, ChainDefinition definition) {
   ChainDefinition& slot = chains_[chain.index];
   if (!std::holds_alternative<std::monostate>(slot.content)) return remember(chain_error(chain, "defined twice"));
   if (definition.options.max_blocks == 0u) return remember(chain_error(chain, "max_blocks must be at least 1"));
-  if (const auto* node = std::get_if<DirectoryNode>(&definition.content); node && node->entries.size() > kNodeEntrySlots) {
-    return remember(chain_error(chain, "a directory node stores at most 61 entry records, not " +
-                                           std::to_string(node->entries.size())));
+  if (const auto* node = std::get_if<DirectoryNode>(&definition.content); node != nullptr && node->entries.size() > kNodeEntrySlots) {
+    remember(chain_error(chain, "a directory node stores at most 61 entry records, not " +
+                                    std::to_string(node->entries.size())));
+    return;
   }
   slot = std::move(definition);
 }
@@ -165,7 +166,7 @@ std::expected<ArchiveImage, WriteError> ArchiveBuilder::build() const {
     const auto* raw = std::get_if<std::vector<std::uint8_t>>(&chain.content);
     auto last_link = resolve(chain.options.last_link);
     if (!last_link) return std::unexpected(chain_error(ChainRef{i}, last_link.error().message));
-    detail::write_blocks(raw ? *raw : encoded_node, layout->plans[i], layout->offsets[i], *last_link, image.bytes);
+    detail::write_blocks(raw != nullptr ? *raw : encoded_node, layout->plans[i], layout->offsets[i], *last_link, image.bytes);
     image.chains.push_back(ChainPlacement{{layout->offsets[i].begin(), layout->offsets[i].end()}});
   }
 
@@ -174,7 +175,7 @@ std::expected<ArchiveImage, WriteError> ArchiveBuilder::build() const {
   image.root_offset = *root;
   const std::uint32_t file_size = header_.file_size.value_or(static_cast<std::uint32_t>(layout->file_length));
   const auto header = encode_header(header_, *root, file_size);
-  std::copy(header.begin(), header.end(), image.bytes.begin() + kHeaderOffset);
+  std::ranges::copy(header, image.bytes.begin() + kHeaderOffset);
   return image;
 }
 

@@ -4,14 +4,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
+
+#include "wrenfallow/dat/io/io_error.hpp"
 
 namespace wrenfallow::dat::writer {
 namespace {
 
+// The system's description comes through IoError, which reads it in a way
+// that is safe while other threads do the same.
 WriteError system_error(const std::filesystem::path& path, const char* what, int code) {
-  return WriteError{std::string(what) + " " + path.string() + ": " + std::strerror(code)};
+  return WriteError{std::string(what) + " " + path.string() + ": " + IoError::from_errno(code).display()};
 }
 
 }  // namespace

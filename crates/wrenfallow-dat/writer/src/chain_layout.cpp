@@ -71,7 +71,7 @@ void write_blocks(std::span<const std::uint8_t> payload, const std::vector<Plann
     const bool last = b + 1 == plan.size();
     store_u32_le(at, last ? last_link : static_cast<std::uint32_t>(offsets[b + 1]));
     const auto from = payload.subspan(plan[b].payload_begin, plan[b].payload_length);
-    std::copy(from.begin(), from.end(), at + 4);
+    std::ranges::copy(from, at + 4);
   }
 }
 

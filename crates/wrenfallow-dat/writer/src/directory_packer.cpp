@@ -27,11 +27,11 @@ std::uint32_t height_for(std::uint64_t records) {
 }  // namespace
 
 ChainRef ArchiveBuilder::add_directory(std::vector<EntryRecord> records, const ChainOptions& node_chain) {
-  std::stable_sort(records.begin(), records.end(),
-                   [](const EntryRecord& a, const EntryRecord& b) { return a.id < b.id; });
+  std::ranges::stable_sort(records, [](const EntryRecord& a, const EntryRecord& b) { return a.id < b.id; });
 
   // Each node is reserved before its children, so nodes are laid out root
   // first, depth-first, like the walk that reads them.
+  // NOLINTNEXTLINE(misc-no-recursion): as deep as the tree is high, at most 6 levels for 2^32 records
   const auto pack = [&](const auto& self, std::span<const EntryRecord> part, std::uint32_t height) -> ChainRef {
     const ChainRef node_ref = reserve_chain();
     DirectoryNode node;

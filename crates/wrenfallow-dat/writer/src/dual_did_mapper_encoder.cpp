@@ -34,8 +34,7 @@ void append_four_byte(std::vector<std::uint8_t>& out, std::uint32_t value) {
 }
 
 bool is_ascii(const std::string& text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 std::vector<IdEntry> id_entries_of(const DualDidMapper::IdMap& map) {

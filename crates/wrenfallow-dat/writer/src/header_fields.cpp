@@ -29,7 +29,7 @@ std::array<std::uint8_t, kHeaderSize> encode_header(const HeaderFields& fields, 
   put(fields.master_map_id);
   put(fields.engine_version);
   put(fields.game_version);
-  at = std::copy(fields.version_string.begin(), fields.version_string.end(), at);
+  at = std::ranges::copy(fields.version_string, at).out;
   put(fields.version_minor);
   return out;
 }

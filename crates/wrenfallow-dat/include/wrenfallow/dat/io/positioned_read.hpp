@@ -24,7 +24,7 @@ namespace wrenfallow::dat {
 // `read_at`; errno is the calling thread's own.
 template <class ReadAt>
 std::expected<std::size_t, IoError> fill_at(std::span<std::uint8_t> buffer, std::uint64_t offset,
-                                           ReadAt&& read_at) {
+                                           ReadAt read_at) {
   std::size_t done = 0;
   while (done < buffer.size()) {
     const ssize_t got = read_at(buffer.data() + done, buffer.size() - done,
