@@ -2,7 +2,6 @@
 // passes; with something at the archive path it never passes unchecked.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "case_runner/assert.hpp"
 #include "dual_did_mapper_parity.hpp"
 #include "portal_variable.hpp"
+#include "scratch_directory.hpp"
 #include "wrenfallow/dat/utils/portal_path.hpp"
 
 namespace {
@@ -23,16 +23,7 @@ using parity_tests::set_portal_variable;
 
 class ParitySweepTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "parity-sweep-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    (void)set_portal_variable(std::nullopt);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
+  void TearDown() override { (void)set_portal_variable(std::nullopt); }
   // The checks without an archive only mean something when the checkout has
   // no archive at its default location either.
   static bool default_archive_present() {
@@ -40,7 +31,8 @@ class ParitySweepTest : public ::testing::Test {
     return wrenfallow::dat::get_portal_dat_path().has_value();
   }
 
-  fs::path dir_;
+  parity_tests::ScratchDirectory scratch_;
+  const fs::path& dir_ = scratch_.path();
 };
 
 TEST_F(ParitySweepTest, WithoutAnArchivePrintsTheNoticeAndPasses) {

@@ -5,7 +5,6 @@
 #include "wrenfallow/dat/utils/portal_path.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include <string_view>
 
 #include "portal_variable.hpp"
+#include "scratch_directory.hpp"
 
 namespace wrenfallow::dat {
 namespace {
@@ -25,16 +25,8 @@ namespace fs = std::filesystem;
 class PortalPathTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "portal-path-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    source_dir_ = root_ / "crates" / "wrenfallow-dat";
     fs::create_directories(source_dir_);
     fs::create_directories(root_ / "dats");
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
 
   static fs::path touch(const fs::path& path) {
@@ -51,8 +43,9 @@ class PortalPathTest : public ::testing::Test {
     return found->string();
   }
 
-  fs::path root_;
-  fs::path source_dir_;
+  parity_tests::ScratchDirectory scratch_;
+  const fs::path& root_ = scratch_.path();
+  const fs::path source_dir_ = root_ / "crates" / "wrenfallow-dat";
 };
 
 TEST_F(PortalPathTest, VariableNamingAnExistingFileIsReturnedAsWritten) {
