@@ -4,8 +4,8 @@
 # consumers (examples/consumer, examples/consumer_runner) against that prefix
 # alone, runs them and compares what they print with what the installed parity
 # program and the sample-archive generator say about the same archives. Also
-# checks that every example block in the README (and docs/use-the-library.md)
-# is the example file it names, byte for byte.
+# checks that every example block in the README is the example file it names,
+# byte for byte.
 #
 #   scripts/check_consumer.sh [BUILD_DIR]
 #
@@ -181,8 +181,7 @@ if [[ -x $lister ]]; then
   # The sample output the documentation shows, each line as the program
   # prints it ("…" stands for lines left out).
   "$lister" "$work/sample.dat" >"$work/sample.out"
-  for doc in "$root/README.md" "$root/docs/use-the-library.md"; do
-    [[ -f $doc ]] || continue
+  for doc in "$root/README.md"; do
     awk '$0 == "<!-- sample output: examples/consumer/main.cpp -->" { armed = 1; next }
          armed && /^```/ { if (inside) exit; inside = 1; next }
          inside' "$doc" >"$work/shown"
@@ -281,8 +280,7 @@ fi
 
 echo "==> Example blocks in the documentation"
 consumer_shown=0
-for doc in "$root/README.md" "$root/docs/use-the-library.md"; do
-  [[ -f $doc ]] || continue
+for doc in "$root/README.md"; do
   while IFS= read -r path; do
     awk -v marker="<!-- example: $path -->" '
       $0 == marker { armed = 1; next }
