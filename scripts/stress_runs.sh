@@ -12,10 +12,10 @@
 #     "error: io error when listing tests: " + the broken-pipe error's debug
 #     text on standard error, every time.
 #
-#   scripts/stress_runs.sh [RUNS [CLOSED_PIPE_RUNS [PARITY_PROGRAM [SAMPLE_ARCHIVE]]]]
+#   scripts/stress_runs.sh [RUNS [CLOSED_PIPE_RUNS [PARITY_PROGRAM [SAMPLE_ARCHIVE [E2E_MASK]]]]]
 #
-# Defaults: 200 runs, 50 closed-pipe runs, the program and sample archive of
-# build/release. STRESS_SEED seeds the choice of seeds and thread counts
+# Defaults: 200 runs, 50 closed-pipe runs, the program, sample archive and
+# report mask filter of build/release. STRESS_SEED seeds the choice of seeds and thread counts
 # (default: the process id); it is printed so a failing series can be
 # repeated. Ends with "stress: N passed, N failed" and status 1 on any failure.
 
@@ -24,6 +24,7 @@ RUNS=${1:-200}
 CLOSED_PIPE_RUNS=${2:-50}
 PARITY_PROGRAM=${3:-$ROOT/build/release/crates/wrenfallow-dat/tests/dual_did_mapper_parity}
 SAMPLE_ARCHIVE=${4:-$ROOT/build/release/sample/portal.dat}
+E2E_MASK=${5:-$ROOT/build/release/crates/test-harness/e2e_mask}
 # shellcheck source-path=SCRIPTDIR source=../crates/wrenfallow-dat/e2e/e2e_lib.sh
 source "$ROOT/crates/wrenfallow-dat/e2e/e2e_lib.sh"
 

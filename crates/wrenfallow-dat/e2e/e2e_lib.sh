@@ -3,7 +3,8 @@
 # user's shell does, masks the few things that change from run to run, and
 # compares outputs byte for byte.
 #
-# A script sets PARITY_PROGRAM and SAMPLE_ARCHIVE, calls e2e_start, records
+# A script sets PARITY_PROGRAM, SAMPLE_ARCHIVE and E2E_MASK (the harness's
+# mask filter, built as e2e_mask), calls e2e_start, records
 # results with e2e_expect_same / e2e_expect, and ends with e2e_finish.
 
 set -uo pipefail
@@ -28,9 +29,9 @@ e2e_start() {
   E2E_WORK=$(mktemp -d "${TMPDIR:-/tmp}/wrenfallow-e2e.XXXXXX") || exit 1
   trap 'rm -rf "$E2E_WORK"' EXIT
   local what
-  for what in "$PARITY_PROGRAM" "$SAMPLE_ARCHIVE"; do
+  for what in "$PARITY_PROGRAM" "$SAMPLE_ARCHIVE" "$E2E_MASK"; do
     if [[ ! -e $what ]]; then
-      echo "missing: $what (build the dual_did_mapper_parity and sample_archive targets)" >&2
+      echo "missing: $what (build the dual_did_mapper_parity, sample_archive and e2e_mask targets)" >&2
       exit 1
     fi
   done
@@ -78,52 +79,17 @@ e2e_run() {
   echo $? >"$dest.status"
 }
 
-# The masks, one per thing that changes from run to run; nothing else is
-# touched. Escape bytes are shown as {ESC} so goldens stay readable text.
-#   - the run's elapsed time:        "finished in 0.01s"      -> "finished in {elapsed}s"
-#   - json times:                    "exec_time": 0.003495385 -> "exec_time": {seconds}
-#   - a case's time (pretty, log):   " <0.003s>"              -> " <{case time}>"
-#   - junit times when measured:     time="0.003443598"       -> time="{seconds}"
-#     (the unmeasured time="0" is kept: it must stay exactly "0")
-#   - the OS thread identifier:      "thread 'main' (22939)"  -> "thread 'main' ({tid})"
-#   - the runner's own source lines: "crates/case-runner/src/x.cpp:64:93:" -> "...x.cpp:{line}:{column}:"
+# The masks of the end-to-end harness (crates/test-harness/report_masks.hpp
+# lists them: times, thread identifiers, the runner's own source lines,
+# escape bytes as {ESC}), through its filter program E2E_MASK.
 e2e_normalise() {
-  sed -E \
-    -e 's/finished in [0-9]+\.[0-9]{2}s/finished in {elapsed}s/g' \
-    -e 's/("exec_time": )[0-9]+(\.[0-9]+)?/\1{seconds}/g' \
-    -e 's/ <[0-9]+\.[0-9]{3}s>/ <{case time}>/g' \
-    -e 's/time="[0-9]+\.[0-9]+"/time="{seconds}"/g' \
-    -e "s/(thread '[^']*' )\\([0-9]+\\)/\\1({tid})/g" \
-    -e 's#(crates/case-runner/src/[a-z_]+\.cpp):[0-9]+:[0-9]+:#\1:{line}:{column}:#g' \
-    -e 's/\x1b/{ESC}/g'
+  "$E2E_MASK"
 }
 
-# For parallel runs, where results come in completion order: puts each junit
-# case element on a line of its own, then sorts every run of consecutive
-# per-case lines (pretty "test ... " lines, json lines of type "test", junit
-# case elements). Everything around them keeps its place.
+# For parallel runs, where results come in completion order: masks, then
+# sorts every run of consecutive per-case lines (the harness's rules).
 e2e_sort_case_lines() {
-  sed -E -e 's/(.)<testcase /\1\n<testcase /g' -e 's#(.)(<system-out/><system-err/></testsuite>)#\1\n\2#' |
-    {
-      local -a block=()
-      local line
-      flush() {
-        if ((${#block[@]} > 0)); then
-          printf '%s\n' "${block[@]}" | sort
-          block=()
-        fi
-      }
-      local case_line='^(test .* \.\.\. |\{ "type": "test"|<testcase )'
-      while IFS= read -r line || [[ -n $line ]]; do
-        if [[ $line =~ $case_line ]]; then
-          block+=("$line")
-        else
-          flush
-          printf '%s\n' "$line"
-        fi
-      done
-      flush
-    }
+  "$E2E_MASK" --sort-cases
 }
 
 e2e_record_pass() {

@@ -5,10 +5,11 @@
 # through the parser and compared byte for byte with what the pretty report
 # shows for the same run.
 #
-#   report_consumers.sh PARITY_PROGRAM SAMPLE_ARCHIVE
+#   report_consumers.sh PARITY_PROGRAM SAMPLE_ARCHIVE E2E_MASK
 
 PARITY_PROGRAM=$1
 SAMPLE_ARCHIVE=$2
+E2E_MASK=$3
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source-path=SCRIPTDIR source=e2e_lib.sh
 source "$E2E_DIR/e2e_lib.sh"

@@ -6,12 +6,13 @@
 # the colour setting asks for colour and TERM names a terminal description
 # that has colours.
 #
-#   terminal_colour.sh PARITY_PROGRAM SAMPLE_ARCHIVE
+#   terminal_colour.sh PARITY_PROGRAM SAMPLE_ARCHIVE E2E_MASK
 #
 # Exits 77 (skipped) when tmux is not installed.
 
 PARITY_PROGRAM=$1
 SAMPLE_ARCHIVE=$2
+E2E_MASK=$3
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source-path=SCRIPTDIR source=e2e_lib.sh
 source "$E2E_DIR/e2e_lib.sh"

@@ -16,8 +16,6 @@
 
 #include "fixture_archives.hpp"
 #include "portal_like_archive.hpp"
-#include "program_run.hpp"
-#include "report_pattern.hpp"
 #include "sweep_run.hpp"
 #include "wrenfallow/dat/file_type/dual_did_mapper.hpp"
 #include "wrenfallow/dat/io/byte_cursor.hpp"
@@ -113,18 +111,17 @@ TEST(SampleArchive, HoldsRealisticDualDidMapperRecords) {
 
 TEST(SampleArchive, SweepPrintsTheTotalsOfTheGeneratedRecords) {
   const std::string summary = summary_line(sample::dual_did_mapper_records(sample::kSampleShape));
-  const ProgramRun run = run_sweep_on(kSampleArchive, /*show_output=*/true);
+  const ProcessRun run = run_sweep_on(kSampleArchive, /*show_output=*/true);
   ASSERT_EQ(run.spawn_error, "");
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.err, "");
-  const PatternMatch match = match_pattern(passing_sweep_report(summary), run.out);
-  EXPECT_TRUE(match.matched) << match.mismatch << "\n--- whole output ---\n" << run.out;
+  EXPECT_EQ(masked_sweep_report(run).masked, passing_sweep_report(summary));
 }
 
 // Started without arguments, as a user would: all four cases, in parallel,
 // results in completion order.
 TEST(SampleArchive, ProgramWithoutArgumentsRunsAndPassesEveryCase) {
-  const ProgramRun run = run_program(kParityProgram, {}, {{"WRENFALLOW_PORTAL_DAT", kSampleArchive.string()}});
+  const ProcessRun run = run_program(kParityProgram, {}, {{"WRENFALLOW_PORTAL_DAT", kSampleArchive.string()}});
   ASSERT_EQ(run.spawn_error, "");
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.err, "");
@@ -145,11 +142,8 @@ TEST(SampleArchive, ProgramWithoutArgumentsRunsAndPassesEveryCase) {
   };
   EXPECT_EQ(results, expected);
   const std::string tail = run.out.substr(run.out.find("\ntest result:"));
-  const PatternMatch match = match_pattern(
-      std::string("\ntest result: ok. 4 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; finished in ") +
-          std::string(kTimeHole) + "s\n\n",
-      tail);
-  EXPECT_TRUE(match.matched) << match.mismatch;
+  EXPECT_EQ(test_harness::mask_run_details(tail),
+            "\ntest result: ok. 4 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; finished in {elapsed}s\n\n");
 }
 
 // ---- The generator's shapes -------------------------------------------------------

@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "fixture_archives.hpp"
-#include "program_run.hpp"
-#include "report_pattern.hpp"
 #include "scratch_directory.hpp"
 #include "sweep_run.hpp"
 #include "wrenfallow/dat/writer/archive_builder.hpp"
@@ -314,20 +312,19 @@ TEST_P(SweepFailure, ReportsTheFailedCheckAndExits101) {
   const ScratchDirectory scratch;
   const fs::path archive = c.make_archive(scratch.path());
 
-  const ProgramRun run = run_sweep_on(archive, /*show_output=*/false);
+  const ProcessRun run = run_sweep_on(archive, /*show_output=*/false);
 
   ASSERT_EQ(run.spawn_error, "");
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exit_status, kFailureStatus);
   EXPECT_EQ(run.err, "");
-  const PatternMatch match = match_pattern(failing_sweep_report(c.message), run.out);
-  ASSERT_TRUE(match.matched) << match.mismatch << "\n--- whole output ---\n" << run.out;
+  const test_harness::SourcePosition report = masked_sweep_report(run);
+  ASSERT_EQ(report.masked, failing_sweep_report(c.message));
 
-  const std::string line = sweep_source_line(std::stoul(match.holes[kFailureLineHole]));
+  const std::string line = sweep_source_line(std::stoul(report.position));
   const char* call = c.raised_by == RaisedBy::Fail ? "case_runner::fail(" : "case_runner::assert_eq(";
-  EXPECT_NE(line.find(call), std::string::npos)
-      << "the report points at line " << match.holes[kFailureLineHole] << ": " << line;
+  EXPECT_NE(line.find(call), std::string::npos) << "the report points at " << report.position << ": " << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWayToFail, SweepFailure, ::testing::ValuesIn(kFailureCases),

@@ -10,9 +10,7 @@
 #include <vector>
 
 #include "fixture_archives.hpp"
-#include "program_run.hpp"
 #include "portal_variable.hpp"
-#include "report_pattern.hpp"
 #include "scratch_directory.hpp"
 #include "sweep_run.hpp"
 #include "wrenfallow/dat/utils/portal_path.hpp"
@@ -22,14 +20,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void expect_passing_sweep(const ProgramRun& run, std::string_view printed) {
+void expect_passing_sweep(const ProcessRun& run, std::string_view printed) {
   ASSERT_EQ(run.spawn_error, "");
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.err, "");
-  const PatternMatch match = match_pattern(passing_sweep_report(printed), run.out);
-  EXPECT_TRUE(match.matched) << match.mismatch << "\n--- whole output ---\n" << run.out;
+  EXPECT_EQ(masked_sweep_report(run).masked, passing_sweep_report(printed));
 }
 
 // ---- Archives that pass ----------------------------------------------------------

@@ -9,10 +9,14 @@
 #include <string_view>
 #include <vector>
 
-#include "program_run.hpp"
-#include "report_pattern.hpp"
+#include "test_harness/child_process.hpp"
+#include "test_harness/report_masks.hpp"
 
 namespace parity_tests {
+
+using test_harness::EnvironmentSetting;
+using test_harness::ProcessRun;
+using test_harness::run_program;
 
 // Where the build put the program (a compile definition of this test).
 inline const std::filesystem::path kParityProgram = PARITY_PROGRAM_PATH;
@@ -21,51 +25,49 @@ inline constexpr int kFailureStatus = 101;
 
 // The sweep alone, on one thread, with `settings` added to the environment.
 // With `show_output` the output of a passing case is shown in the report.
-inline ProgramRun run_sweep(const std::vector<EnvironmentSetting>& settings, bool show_output) {
+inline ProcessRun run_sweep(const std::vector<EnvironmentSetting>& settings, bool show_output) {
   std::vector<std::string> args = {"--exact", std::string(kSweepCase), "--test-threads=1"};
   if (show_output) args.emplace_back("--show-output");
   return run_program(kParityProgram, args, settings);
 }
 
-inline ProgramRun run_sweep_on(const std::filesystem::path& archive, bool show_output) {
+inline ProcessRun run_sweep_on(const std::filesystem::path& archive, bool show_output) {
   return run_sweep({{"WRENFALLOW_PORTAL_DAT", archive.string()}}, show_output);
 }
 
-// The whole standard output of a passing sweep run with --show-output, whose
-// case printed `printed`.
+// The sweep's source, as failure reports name it.
+inline constexpr std::string_view kSweepSourcePath = "crates/wrenfallow-dat/tests/dual_did_mapper_parity.cpp";
+
+// A run's standard output through the harness's masks, with the position of
+// the sweep's failed check (LINE:COLUMN, empty when none) taken out.
+inline test_harness::SourcePosition masked_sweep_report(const ProcessRun& run) {
+  return test_harness::take_source_position(test_harness::mask_run_details(run.out), kSweepSourcePath);
+}
+
+// The whole masked standard output of a passing sweep run with --show-output,
+// whose case printed `printed`.
 inline std::string passing_sweep_report(std::string_view printed) {
   std::string report = "\nrunning 1 test\ntest all_retail_dual_did_mappers_parse ... ok\n";
   report += "\nsuccesses:\n\n---- all_retail_dual_did_mappers_parse stdout ----\n";
   report += printed;
   report += "\n\nsuccesses:\n    all_retail_dual_did_mappers_parse\n";
-  report += "\ntest result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 3 filtered out; finished in ";
-  report += kTimeHole;
-  report += "s\n\n";
-  return report;
+  report += "\ntest result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 3 filtered out; finished in {elapsed}s\n\n";
+  return test_harness::mask_run_details(report);
 }
 
-// The whole standard output of a sweep run that failed with `message`. The
-// holes are, in order: the case thread's identifier, the line and the column
-// of the failed check, the elapsed time.
+// The whole masked standard output (see masked_sweep_report) of a sweep run
+// that failed with `message`.
 inline std::string failing_sweep_report(std::string_view message) {
   std::string report = "\nrunning 1 test\ntest all_retail_dual_did_mappers_parse ... FAILED\n";
   report += "\nfailures:\n\n---- all_retail_dual_did_mappers_parse stdout ----\n";
-  report += "\nthread 'all_retail_dual_did_mappers_parse' (";
-  report += kNumberHole;
-  report += ") panicked at crates/wrenfallow-dat/tests/dual_did_mapper_parity.cpp:";
-  report += kNumberHole;
-  report += ":";
-  report += kNumberHole;
-  report += ":\n";
+  report += "\nthread 'all_retail_dual_did_mappers_parse' ({tid}) panicked at ";
+  report += kSweepSourcePath;
+  report += ":{line}:{column}:\n";
   report += message;
   report += "\nnote: run with `WRENFALLOW_BACKTRACE=1` environment variable to display a backtrace\n";
   report += "\n\nfailures:\n    all_retail_dual_did_mappers_parse\n";
-  report += "\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 3 filtered out; finished in ";
-  report += kTimeHole;
-  report += "s\n\n";
-  return report;
+  report += "\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 3 filtered out; finished in {elapsed}s\n\n";
+  return test_harness::mask_run_details(report);
 }
-
-inline constexpr std::size_t kFailureLineHole = 1;
 
 }  // namespace parity_tests
