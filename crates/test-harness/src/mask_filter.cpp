@@ -16,7 +16,7 @@
 int main(int argc, char** argv) {
   const bool sort_cases = argc == 2 && std::string_view(argv[1]) == "--sort-cases";
   if (argc > 2 || (argc == 2 && !sort_cases)) {
-    std::fputs("usage: e2e_mask [--sort-cases]\n", stderr);
+    (void)std::fputs("usage: e2e_mask [--sort-cases]\n", stderr);
     return 2;
   }
   const std::string input{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};

@@ -250,7 +250,7 @@ class ReportGoldens : public ::testing::Test {
   // What a reader of the test log needs to repeat a case by hand.
   static std::string describe(const std::vector<EnvironmentSetting>& settings, const std::vector<std::string>& args) {
     std::string text;
-    for (const auto& [name, value] : settings) text += name + "=" + value + " ";
+    for (const auto& [name, value] : settings) text.append(name).append("=").append(value).append(" ");
     text += "dual_did_mapper_parity";
     for (const std::string& arg : args) text += " '" + arg + "'";
     return text;
