@@ -8,12 +8,13 @@
 #include <cstring>
 #include <optional>
 
-#include "wrenfallow/dat/io/little_endian.hpp"
+#include "format/block_link.hpp"
+#include "io/io_error.hpp"
 
 namespace wrenfallow::dat {
 namespace {
 
-constexpr std::uint64_t kLinkSize = 4;
+constexpr std::uint64_t kLinkSize = format::kBlockLinkSize;
 // Payload must start at an offset a 32-bit link could name.
 constexpr std::uint64_t kLargestPayloadStart = 0xFFFF'FFFF;
 // How much of a contiguous chain one read takes in: enough to make system
@@ -79,7 +80,7 @@ class ChainWalk {
     while (filled < size_) {
       std::array<std::uint8_t, kLinkSize> link_bytes{};
       if (auto read = file_.read_exact_at_compat(link_bytes, current); !read) return std::unexpected(read.error());
-      const std::uint32_t link = little_endian::load_u32(link_bytes.data());
+      const std::uint32_t link = format::load_block_link(link_bytes.data());
       const std::uint64_t payload_at = current + kLinkSize;
       if (payload_at > kLargestPayloadStart) {
         return std::unexpected(DatError::corruption(fmt::format(
@@ -132,7 +133,7 @@ class ChainWalk {
         if (static_cast<std::uint64_t>(block - landing) + kLinkSize + payload > got_bytes) return here;
         // The last block's link is never followed, whatever it holds.
         const bool last = index + 1 == block_count;
-        if (!last && little_endian::load_u32(block) != here.block + block_size_) return here;
+        if (!last && format::load_block_link(block) != here.block + block_size_) return here;
         std::memmove(buffer + here.filled, block + kLinkSize, static_cast<std::size_t>(payload));
       }
     }

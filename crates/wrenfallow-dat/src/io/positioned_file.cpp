@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "wrenfallow/dat/io/positioned_read.hpp"
+#include "io/positioned_read.hpp"
 
 namespace wrenfallow::dat {
 
