@@ -80,6 +80,7 @@ DatResult<void> DatDatabase::read_directory() {
           "directory has more than the {} nodes a file of {} bytes can hold", node_limit, file_.length())));
     }
     being_read.insert(step.offset);
+    node_offsets_.push_back(step.offset);
     steps.push_back({step.offset, true});
     for (std::size_t i = children.size(); i > 0; --i) steps.push_back({children[i - 1], false});
   }

@@ -21,4 +21,10 @@ DatResult<std::vector<std::uint8_t>> DatDatabase::read_file_data(std::uint32_t o
   return read_chain(file_, header_.block_size, offset, size);
 }
 
+DatResult<std::vector<std::uint8_t>> DatDatabase::read_file_data(std::uint32_t offset, std::uint32_t size,
+                                                                 std::vector<std::uint32_t>& block_offsets) const {
+  block_offsets.clear();
+  return read_chain(file_, header_.block_size, offset, size, &block_offsets);
+}
+
 }  // namespace wrenfallow::dat
