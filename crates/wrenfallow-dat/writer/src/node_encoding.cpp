@@ -25,7 +25,7 @@ std::expected<std::vector<std::uint8_t>, WriteError> encode_node(const Directory
   for (const EntryRecord& record : node.entries) {
     auto offset = resolve(record.offset);
     if (!offset) return std::unexpected(offset.error());
-    DatFileEntry& entry = entries.emplace_back(record);
+    DatFileEntry& entry = entries.emplace_back(static_cast<const DatFileEntry&>(record));
     entry.offset = *offset;
   }
   return format::encode_node(branches, node.entry_count.value_or(static_cast<std::uint32_t>(entries.size())),
