@@ -19,7 +19,6 @@
 #include "sweep_run.hpp"
 #include "wrenfallow/dat/file_type/dual_did_mapper.hpp"
 #include "wrenfallow/dat/io/byte_cursor.hpp"
-#include "wrenfallow/dat/io/little_endian.hpp"
 #include "wrenfallow/dat/lib.hpp"
 
 namespace parity_tests {
@@ -73,7 +72,8 @@ TEST(SampleArchive, LooksLikeAPortalArchive) {
   // A directory of several levels: the root node has children.
   auto root = dat.read_file_data(dat.header().root_offset, 1716);
   ASSERT_TRUE(root.has_value());
-  EXPECT_NE(wrenfallow::dat::little_endian::load_u32(root->data()), 0u);
+  wrenfallow::dat::ByteCursor first_branch(*root);
+  EXPECT_NE(first_branch.read_u32_le().value_or(0), 0u);
 }
 
 TEST(SampleArchive, HoldsRealisticDualDidMapperRecords) {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "io/io_error.hpp"
 #include "io/path_text.hpp"
 
 namespace wrenfallow::dat {

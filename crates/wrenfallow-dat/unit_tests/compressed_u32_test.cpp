@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "io/io_error.hpp"
 #include "wrenfallow/dat/writer/dual_did_mapper_encoder.hpp"
 
 namespace {

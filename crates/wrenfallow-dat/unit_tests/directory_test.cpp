@@ -135,6 +135,35 @@ TEST(DirectoryWalk, Shapes) {
   }
 }
 
+// The nodes' offsets come back in walk order: pre-order, children in branch
+// order, a node reached twice listed twice; a failed open keeps none.
+TEST(DirectoryWalk, NodeOffsetsAreKeptInWalkOrder) {
+  ArchiveBuilder builder;
+  const ChainRef shared = builder.add_node(leaf(4));
+  const ChainRef grandchild = builder.add_node(leaf(3));
+  const ChainRef child0 = builder.add_node(node({record(2)}, {grandchild, shared}));
+  const ChainRef child1 = builder.add_node(leaf(5));
+  const ChainRef root =
+      builder.add_node(node({record(1), record(6), record(7)}, {child0, Location(), child1, shared}));
+  builder.header().root_offset = root;
+  auto image = builder.build();
+  ASSERT_TRUE(image.has_value()) << image.error().message;
+  const test_support::TempFile file(image->bytes);
+  const auto db = DatDatabase::open(file.path());
+  ASSERT_TRUE(db.has_value()) << db.error().display();
+  std::vector<std::uint32_t> expected;
+  for (const ChainRef ref : {root, child0, grandchild, shared, child1, shared}) {
+    expected.push_back(image->offset_of(ref));
+  }
+  const auto offsets = db->directory_node_offsets();
+  EXPECT_EQ(std::vector<std::uint32_t>(offsets.begin(), offsets.end()), expected);
+
+  ArchiveBuilder empty;
+  const auto no_nodes = open_built(empty);
+  ASSERT_TRUE(no_nodes.has_value());
+  EXPECT_TRUE(no_nodes->directory_node_offsets().empty());
+}
+
 // A packed tree of many entries reads back whole and exactly, whether its node
 // chains are laid out block after block or scattered backwards.
 TEST(DirectoryWalk, PackedTreesReadBackExactly) {

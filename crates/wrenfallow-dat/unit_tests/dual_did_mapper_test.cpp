@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "allocation_probe.hpp"
+#include "io/io_error.hpp"
 #include "wrenfallow/dat/writer/dual_did_mapper_encoder.hpp"
 
 namespace {

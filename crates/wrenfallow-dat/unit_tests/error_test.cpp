@@ -1,4 +1,5 @@
 #include "wrenfallow/dat/error.hpp"
+#include "io/io_error.hpp"
 
 #include <gtest/gtest.h>
 

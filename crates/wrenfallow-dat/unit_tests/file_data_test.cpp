@@ -100,6 +100,23 @@ DatResult<Bytes> fetch(const ArchiveImage& image, std::uint32_t id = kId) {
   return db->get_file(id);
 }
 
+// The stored bytes of kId's chain read with the overload that lists the
+// blocks it read, and that list.
+struct ChainRead {
+  DatResult<Bytes> bytes;
+  std::vector<std::uint32_t> blocks;
+};
+
+ChainRead read_listing_blocks(const ArchiveImage& image) {
+  const test_support::TempFile file(image.bytes);
+  const auto db = DatDatabase::open(file.path());
+  if (!db) return {std::unexpected(db.error()), {}};
+  const DatFileEntry& entry = db->files().at(kId);
+  ChainRead read{Bytes{}, {0xBAD}};  // the list is cleared first
+  read.bytes = db->read_file_data(entry.offset, entry.size, read.blocks);
+  return read;
+}
+
 struct ReadCase {
   const char* name;
   OneEntry entry;
@@ -180,7 +197,9 @@ TEST(BlockChains, PayloadIsCollectedAlongTheChain) {
 
 // The chain walk exactly as the format states it, over an archive's bytes in
 // memory: the reference the reader's faster paths must agree with.
-Bytes walk_reference(const Bytes& file, std::uint32_t block_size, std::uint32_t offset, std::uint32_t size) {
+// With `blocks`, each block it visits is listed there.
+Bytes walk_reference(const Bytes& file, std::uint32_t block_size, std::uint32_t offset, std::uint32_t size,
+                     std::vector<std::uint32_t>* blocks = nullptr) {
   Bytes out;
   std::uint64_t current = offset;
   const auto u32_at = [&](std::uint64_t at) {
@@ -189,6 +208,7 @@ Bytes walk_reference(const Bytes& file, std::uint32_t block_size, std::uint32_t 
   };
   while (out.size() < size) {
     const std::uint32_t next = u32_at(current);
+    if (blocks != nullptr) blocks->push_back(static_cast<std::uint32_t>(current));
     const std::size_t take = next == 0 ? size - out.size() : std::min<std::size_t>(size - out.size(), block_size - 4);
     out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(current + 4),
                file.begin() + static_cast<std::ptrdiff_t>(current + 4 + take));
@@ -211,12 +231,45 @@ TEST(BlockChains, AChainThatLeavesItsContiguousRunMidway) {
     set_link(300, blocks[302]);   // skip one block
     set_link(700, blocks[650]);   // go back fifty blocks
     set_link(900, 0);             // end here: the rest is read contiguously
-    const Bytes expected = walk_reference(built.image.bytes, block_size, built.offset, 1 << 20);
+    std::vector<std::uint32_t> expected_blocks;
+    const Bytes expected = walk_reference(built.image.bytes, block_size, built.offset, 1 << 20, &expected_blocks);
     const auto content = fetch(built.image);
     ASSERT_TRUE(content.has_value()) << content.error().display();
     EXPECT_TRUE(*content == expected);
     EXPECT_FALSE(*content == pattern(1 << 20, 7));  // the changes did change the content
+    const ChainRead listed = read_listing_blocks(built.image);
+    ASSERT_TRUE(listed.bytes.has_value());
+    EXPECT_TRUE(*listed.bytes == expected);
+    EXPECT_EQ(listed.blocks, expected_blocks);
   }
+}
+
+// The chain read that lists its blocks gives the same bytes as the plain one
+// and each block it read once, in chain order (a chain looping back through
+// its first block lists it again, as it reads it again).
+TEST(BlockChains, AChainReadListsTheBlocksItRead) {
+  for (const ReadCase& c : read_cases()) {
+    SCOPED_TRACE(c.name);
+    const OneEntry::Built built = c.entry.build();
+    const std::uint32_t size = c.entry.size.value_or(static_cast<std::uint32_t>(c.entry.payload.size()));
+    std::vector<std::uint32_t> expected_blocks;
+    const Bytes expected =
+        walk_reference(built.image.bytes, c.entry.header_block_size, built.offset, size, &expected_blocks);
+    const ChainRead listed = read_listing_blocks(built.image);
+    ASSERT_TRUE(listed.bytes.has_value()) << listed.bytes.error().display();
+    EXPECT_TRUE(*listed.bytes == expected);
+    EXPECT_EQ(listed.blocks, expected_blocks);
+  }
+}
+
+// A read that fails part-way has listed the blocks it read before the failure.
+TEST(BlockChains, AFailedChainReadListsTheBlocksBeforeTheFailure) {
+  const OneEntry::Built built =
+      OneEntry(256, pattern(756)).laid_out(ending_with(Location::end_of_file())).claiming(1000).build();
+  const ChainRead listed = read_listing_blocks(built.image);
+  ASSERT_FALSE(listed.bytes.has_value());
+  EXPECT_EQ(listed.bytes.error().display(), "IO error: failed to fill whole buffer");
+  EXPECT_EQ(listed.blocks, built.image.chains.front().block_offsets);
 }
 
 struct FlagCase {

@@ -1,4 +1,4 @@
-#include "wrenfallow/dat/io/positioned_read.hpp"
+#include "io/positioned_read.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

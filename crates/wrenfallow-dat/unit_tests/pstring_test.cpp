@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "allocation_probe.hpp"
+#include "io/io_error.hpp"
 #include "wrenfallow/dat/file_type/dual_did_mapper.hpp"
 
 namespace {

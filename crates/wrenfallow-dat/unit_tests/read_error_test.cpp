@@ -1,4 +1,5 @@
 #include "wrenfallow/dat/io/read_error.hpp"
+#include "io/io_error.hpp"
 
 #include <gtest/gtest.h>
 

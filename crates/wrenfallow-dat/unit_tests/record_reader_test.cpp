@@ -1,10 +1,11 @@
-#include "wrenfallow/dat/io/record_reader.hpp"
+#include "format/record.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "temp_file.hpp"
@@ -18,11 +19,12 @@ struct Sample {
   std::uint32_t last = 0;
 };
 
-constexpr std::uint32_t kFirstFieldLine = __LINE__ + 2;
+// The frame lines are values of the table, unrelated to where it stands.
+constexpr std::uint32_t kFirstFieldLine = 700;
 constexpr RecordDecl<Sample, 3> kSampleRecord{"Sample", "unit/sample", {
-    u32_field("first", &Sample::first),
-    byte_string_field("tag", &Sample::tag, 3),
-    u32_field("last", &Sample::last),
+    u32_field("first", &Sample::first, kFirstFieldLine),
+    byte_string_field("tag", &Sample::tag, 3, kFirstFieldLine + 1),
+    u32_field("last", &Sample::last, kFirstFieldLine + 2),
 }};
 
 // Two bytes that do not belong to the record, then the record's 11 bytes.
@@ -87,6 +89,28 @@ TEST(RecordReader, ReadsFieldsInOrderFromAFile) {
     ASSERT_TRUE(opened.has_value());
     FileSource source(*opened, kRecordStart);
     check_truncation(source, c);
+  }
+}
+
+// Writing is the same table run the other way: what was read writes back to
+// the stored bytes, and a byte string shorter than its field is zero-padded
+// (a longer one gives its first bytes).
+TEST(RecordReader, EncodesWhatItReads) {
+  ByteCursor cursor(kStored);
+  cursor.set_position(kRecordStart);
+  const auto read = read_record<kSampleRecord>(cursor);
+  ASSERT_TRUE(read.has_value());
+  std::vector<std::uint8_t> written(stored_size(kSampleRecord));
+  encode_record<kSampleRecord>(*read, written.data());
+  EXPECT_EQ(written, std::vector<std::uint8_t>(kStored.begin() + kRecordStart, kStored.end()));
+
+  for (const auto& [tag, stored_tag] : {std::pair{std::vector<std::uint8_t>{'x'}, std::vector<std::uint8_t>{'x', 0, 0}},
+                                        std::pair{std::vector<std::uint8_t>{'w', 'x', 'y', 'z'},
+                                                  std::vector<std::uint8_t>{'w', 'x', 'y'}}}) {
+    Sample value = *read;
+    value.tag = tag;
+    encode_record<kSampleRecord>(value, written.data());
+    EXPECT_EQ(std::vector<std::uint8_t>(written.begin() + 4, written.begin() + 7), stored_tag);
   }
 }
 

@@ -261,16 +261,27 @@ TEST(WriterNode, HandBuiltNodeBytes) {
   node.branches[1] = data;
   node.branches[61] = Location(0xDEADBEEF);
   node.entry_count = 99;
-  node.entries.push_back({.bit_flags = 1, .id = 0x0E000002, .offset = data, .size = 5, .timestamp = 3, .version = 4});
-  node.entries.push_back({.bit_flags = 0xFFFFFFFF, .id = 2, .offset = Location(9), .size = 6});
+  const auto record = [](std::uint32_t bit_flags, std::uint32_t id, Location offset, std::uint32_t size,
+                          std::uint32_t timestamp, std::uint32_t version) {
+    EntryRecord r;
+    r.bit_flags = bit_flags;
+    r.id = id;
+    r.offset = offset;
+    r.size = size;
+    r.timestamp = timestamp;
+    r.version = version;
+    return r;
+  };
+  node.entries.push_back(record(1, 0x0E000002, data, 5, 3, 4));
+  node.entries.push_back(record(0xFFFFFFFF, 2, Location(9), 6, 0, 0));
   const ChainRef node_ref = builder.add_node(node);
   builder.header().root_offset = Location(node_ref);
   const ArchiveImage image = built(builder);
 
-  const Bytes node_bytes = follow_chain(image.bytes, image.offset_of(node_ref), kNodeSize, 1024);
+  const Bytes node_bytes = follow_chain(image.bytes, image.offset_of(node_ref), wrenfallow::dat::format::kNodeBytes, 1024);
   ASSERT_EQ(node_bytes.size(), 1716u);
   const std::uint32_t data_at = image.offset_of(data);
-  std::vector<std::uint32_t> expected_words(kNodeSize / 4, 0);
+  std::vector<std::uint32_t> expected_words(wrenfallow::dat::format::kNodeBytes / 4, 0);
   expected_words[0] = 7;
   expected_words[1] = data_at;
   expected_words[61] = 0xDEADBEEF;
@@ -295,8 +306,8 @@ TEST(WriterNode, NodesMayPointAtEachOtherAndThemselves) {
   builder.define_node(a, node_a);
   builder.define_node(b, node_b);
   const ArchiveImage image = built(builder);
-  const Bytes bytes_a = follow_chain(image.bytes, image.offset_of(a), kNodeSize, 1024);
-  const Bytes bytes_b = follow_chain(image.bytes, image.offset_of(b), kNodeSize, 1024);
+  const Bytes bytes_a = follow_chain(image.bytes, image.offset_of(a), wrenfallow::dat::format::kNodeBytes, 1024);
+  const Bytes bytes_b = follow_chain(image.bytes, image.offset_of(b), wrenfallow::dat::format::kNodeBytes, 1024);
   EXPECT_EQ(u32_at(bytes_a, 0), image.offset_of(b));
   EXPECT_EQ(u32_at(bytes_b, 0), image.offset_of(a));
   EXPECT_EQ(u32_at(bytes_b, 4), image.offset_of(b));
@@ -312,7 +323,7 @@ struct TreeFacts {
 // NOLINTNEXTLINE(misc-no-recursion): as deep as the few levels of the test's own trees
 void walk(const Bytes& file, std::uint32_t offset, std::uint32_t depth, TreeFacts& facts) {
   ++facts.nodes;
-  const Bytes node = follow_chain(file, offset, kNodeSize, 1024);
+  const Bytes node = follow_chain(file, offset, wrenfallow::dat::format::kNodeBytes, 1024);
   const std::uint32_t count = u32_at(node, 248);
   ASSERT_LE(count, 61u);
   const auto record_id = [&](std::uint32_t k) { return u32_at(node, 252 + 24 * k + 4); };
@@ -377,7 +388,7 @@ TEST(WriterEntries, StoredBytesFlagsAndSizes) {
   const auto image = build_archive(archive);
   ASSERT_TRUE(image) << image.error().message;
 
-  const Bytes root = follow_chain(image->bytes, image->root_offset, kNodeSize, 1024);
+  const Bytes root = follow_chain(image->bytes, image->root_offset, wrenfallow::dat::format::kNodeBytes, 1024);
   ASSERT_EQ(u32_at(root, 248), 4u);
   const auto field = [&](int record, int word) { return u32_at(root, 252 + 24 * record + 4 * word); };
   const auto stored = [&](int record) {
@@ -404,7 +415,7 @@ TEST(WriterEntries, EqualIdsAreAllWrittenInGivenOrder) {
   archive.entries.push_back(make_entry(9, {3}));
   const auto image = build_archive(archive);
   ASSERT_TRUE(image) << image.error().message;
-  const Bytes root = follow_chain(image->bytes, image->root_offset, kNodeSize, 1024);
+  const Bytes root = follow_chain(image->bytes, image->root_offset, wrenfallow::dat::format::kNodeBytes, 1024);
   ASSERT_EQ(u32_at(root, 248), 3u);
   std::vector<std::pair<std::uint32_t, std::uint8_t>> seen;
   for (int r = 0; r < 3; ++r) {

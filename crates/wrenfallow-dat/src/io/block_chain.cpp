@@ -8,12 +8,13 @@
 #include <cstring>
 #include <optional>
 
-#include "wrenfallow/dat/io/little_endian.hpp"
+#include "format/block_link.hpp"
+#include "io/io_error.hpp"
 
 namespace wrenfallow::dat {
 namespace {
 
-constexpr std::uint64_t kLinkSize = 4;
+constexpr std::uint64_t kLinkSize = format::kBlockLinkSize;
 // Payload must start at an offset a 32-bit link could name.
 constexpr std::uint64_t kLargestPayloadStart = 0xFFFF'FFFF;
 // How much of a contiguous chain one read takes in: enough to make system
@@ -62,9 +63,9 @@ enum class WalkMode {
 
 class ChainWalk {
  public:
-  ChainWalk(const PositionedFile& file, std::uint32_t block_size, std::uint32_t first_block,
-            std::uint64_t size) noexcept
-      : file_(file), block_size_(block_size), first_block_(first_block), size_(size) {}
+  ChainWalk(const PositionedFile& file, std::uint32_t block_size, std::uint32_t first_block, std::uint64_t size,
+            std::vector<std::uint32_t>* blocks) noexcept
+      : file_(file), block_size_(block_size), first_block_(first_block), size_(size), blocks_(blocks) {}
 
   // The walk as the format defines it, one link read and one payload read per
   // block. In Read mode the payload lands in `out` (size_ bytes).
@@ -79,7 +80,8 @@ class ChainWalk {
     while (filled < size_) {
       std::array<std::uint8_t, kLinkSize> link_bytes{};
       if (auto read = file_.read_exact_at_compat(link_bytes, current); !read) return std::unexpected(read.error());
-      const std::uint32_t link = little_endian::load_u32(link_bytes.data());
+      const std::uint32_t link = format::load_block_link(link_bytes.data());
+      note_block(current);
       const std::uint64_t payload_at = current + kLinkSize;
       if (payload_at > kLargestPayloadStart) {
         return std::unexpected(DatError::corruption(fmt::format(
@@ -132,7 +134,8 @@ class ChainWalk {
         if (static_cast<std::uint64_t>(block - landing) + kLinkSize + payload > got_bytes) return here;
         // The last block's link is never followed, whatever it holds.
         const bool last = index + 1 == block_count;
-        if (!last && little_endian::load_u32(block) != here.block + block_size_) return here;
+        if (!last && format::load_block_link(block) != here.block + block_size_) return here;
+        note_block(here.block);
         std::memmove(buffer + here.filled, block + kLinkSize, static_cast<std::size_t>(payload));
       }
     }
@@ -149,6 +152,11 @@ class ChainWalk {
   }
 
  private:
+  // Block offsets fit 32 bits: they come from links or from runs kept below 4 GiB.
+  void note_block(std::uint64_t block) const {
+    if (blocks_ != nullptr) blocks_->push_back(static_cast<std::uint32_t>(block));
+  }
+
   DatResult<void> take_payload(WalkMode mode, std::uint8_t* out, std::uint64_t filled, std::uint64_t at,
                                std::uint64_t length) const {
     if (mode == WalkMode::CheckOnly) {
@@ -175,6 +183,7 @@ class ChainWalk {
   std::uint32_t block_size_;
   std::uint32_t first_block_;
   std::uint64_t size_;
+  std::vector<std::uint32_t>* blocks_;
 };
 
 }  // namespace
@@ -186,9 +195,10 @@ std::size_t chain_read_slack(std::uint32_t block_size, std::uint64_t size) {
 }
 
 DatResult<void> read_chain_into(const PositionedFile& file, std::uint32_t block_size, std::uint32_t offset,
-                                std::uint64_t size, std::span<std::uint8_t> buffer) {
+                                std::uint64_t size, std::span<std::uint8_t> buffer,
+                                std::vector<std::uint32_t>* blocks) {
   if (size == 0) return {};
-  const ChainWalk chain(file, block_size, offset, size);
+  const ChainWalk chain(file, block_size, offset, size, blocks);
   if (size > file.length()) return std::unexpected(chain.oversize_error());
 
   std::optional<WalkStart> rest = WalkStart{offset, 0};
@@ -200,12 +210,15 @@ DatResult<void> read_chain_into(const PositionedFile& file, std::uint32_t block_
 }
 
 DatResult<std::vector<std::uint8_t>> read_chain(const PositionedFile& file, std::uint32_t block_size,
-                                                std::uint32_t offset, std::uint32_t size) {
+                                                std::uint32_t offset, std::uint32_t size,
+                                                std::vector<std::uint32_t>* blocks) {
   if (size > file.length()) {
-    return std::unexpected(ChainWalk(file, block_size, offset, size).oversize_error());
+    return std::unexpected(ChainWalk(file, block_size, offset, size, blocks).oversize_error());
   }
   std::vector<std::uint8_t> data(size + chain_read_slack(block_size, size));
-  if (auto read = read_chain_into(file, block_size, offset, size, data); !read) return std::unexpected(read.error());
+  if (auto read = read_chain_into(file, block_size, offset, size, data, blocks); !read) {
+    return std::unexpected(read.error());
+  }
   data.resize(size);
   return data;
 }

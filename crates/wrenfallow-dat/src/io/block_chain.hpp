@@ -28,11 +28,15 @@ std::size_t chain_read_slack(std::uint32_t block_size, std::uint64_t size);
 // payload-less blocks, or a size larger than the file that the chain could
 // only deliver by reading blocks more than once.
 DatResult<void> read_chain_into(const PositionedFile& file, std::uint32_t block_size,
-                                std::uint32_t offset, std::uint64_t size, std::span<std::uint8_t> buffer);
+                                std::uint32_t offset, std::uint64_t size, std::span<std::uint8_t> buffer,
+                                std::vector<std::uint32_t>* blocks = nullptr);
 
 // The chain's first `size` payload bytes in a new buffer. A size larger than
-// the file is refused, as above, before the buffer is allocated.
+// the file is refused, as above, before the buffer is allocated. With
+// `blocks`, each block whose link was taken in is appended to it, in chain
+// order, also on failure.
 DatResult<std::vector<std::uint8_t>> read_chain(const PositionedFile& file, std::uint32_t block_size,
-                                                std::uint32_t offset, std::uint32_t size);
+                                                std::uint32_t offset, std::uint32_t size,
+                                                std::vector<std::uint32_t>* blocks = nullptr);
 
 }  // namespace wrenfallow::dat

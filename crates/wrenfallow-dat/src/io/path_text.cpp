@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "wrenfallow/dat/io/io_error.hpp"
+#include "io/io_error.hpp"
 
 namespace wrenfallow::dat {
 namespace {

@@ -4,12 +4,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <utility>
 
-#include "wrenfallow/dat/io/positioned_read.hpp"
+#include "io/positioned_read.hpp"
+#include "io/pread_seam.hpp"
 
 namespace wrenfallow::dat {
+namespace {
+
+// Relaxed: the function is swapped only by tests, never to order other memory.
+std::atomic<pread_seam::PreadFunction> active_pread{&::pread};
+
+}  // namespace
+
+void pread_seam::set(PreadFunction function) noexcept {
+  active_pread.store(function != nullptr ? function : &::pread, std::memory_order_relaxed);
+}
 
 std::expected<PositionedFile, IoError> PositionedFile::open_read_only(
     const std::filesystem::path& path) {
@@ -54,8 +66,9 @@ std::expected<void, IoError> PositionedFile::read_exact_at_compat(std::span<std:
 
 std::expected<std::size_t, IoError> PositionedFile::read_at_most(std::span<std::uint8_t> buffer,
                                                                  std::uint64_t offset) const {
-  return fill_at(buffer, offset, [this](void* data, std::size_t length, off_t at) {
-    return ::pread(fd_, data, length, at);
+  const pread_seam::PreadFunction read_at = active_pread.load(std::memory_order_relaxed);
+  return fill_at(buffer, offset, [this, read_at](void* data, std::size_t length, off_t at) {
+    return read_at(fd_, data, length, at);
   });
 }
 

@@ -58,7 +58,7 @@ class PlacementResolver {
 
 std::uint64_t payload_size_of(const std::variant<std::monostate, std::vector<std::uint8_t>, DirectoryNode>& content) {
   if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&content)) return bytes->size();
-  return kNodeSize;
+  return format::kNodeBytes;
 }
 
 }  // namespace
@@ -79,7 +79,7 @@ void ArchiveBuilder::define(ChainRef chain, ChainDefinition definition) {
   ChainDefinition& slot = chains_[chain.index];
   if (!std::holds_alternative<std::monostate>(slot.content)) return remember(chain_error(chain, "defined twice"));
   if (definition.options.max_blocks == 0u) return remember(chain_error(chain, "max_blocks must be at least 1"));
-  if (const auto* node = std::get_if<DirectoryNode>(&definition.content); node != nullptr && node->entries.size() > kNodeEntrySlots) {
+  if (const auto* node = std::get_if<DirectoryNode>(&definition.content); node != nullptr && node->entries.size() > format::kEntryCapacity) {
     remember(chain_error(chain, "a directory node stores at most 61 entry records, not " +
                                     std::to_string(node->entries.size())));
     return;
@@ -175,7 +175,7 @@ std::expected<ArchiveImage, WriteError> ArchiveBuilder::build() const {
   image.root_offset = *root;
   const std::uint32_t file_size = header_.file_size.value_or(static_cast<std::uint32_t>(layout->file_length));
   const auto header = encode_header(header_, *root, file_size);
-  std::ranges::copy(header, image.bytes.begin() + kHeaderOffset);
+  std::ranges::copy(header, image.bytes.begin() + kDatHeaderOffset);
   return image;
 }
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <string>
 
-#include "wrenfallow/dat/io/io_error.hpp"
+#include "io/io_error.hpp"
 
 namespace wrenfallow::dat::writer {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "le_bytes.hpp"
-#include "wrenfallow/dat/writer/header_fields.hpp"
+#include "format/block_link.hpp"
+#include "format/header.hpp"
 
 namespace wrenfallow::dat::writer::detail {
 namespace {
@@ -14,7 +14,7 @@ constexpr std::uint64_t kMaxFileLength = std::numeric_limits<std::uint32_t>::max
 std::uint64_t ceil_div(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
 
 std::vector<PlannedBlock> plan_blocks(const ChainShape& chain, std::uint32_t block_size) {
-  const std::uint64_t per_block = block_size - 4;
+  const std::uint64_t per_block = block_size - format::kBlockLinkSize;
   // An empty chain still owns one block, so its offset names real bytes.
   std::uint64_t count = std::max<std::uint64_t>(1, ceil_div(chain.payload_size, per_block));
   if (chain.max_blocks) count = std::min<std::uint64_t>(count, *chain.max_blocks);
@@ -24,7 +24,7 @@ std::vector<PlannedBlock> plan_blocks(const ChainShape& chain, std::uint32_t blo
   for (std::uint64_t i = 0; i + 1 < count; ++i) blocks.push_back({i * per_block, per_block, 1});
   const std::uint64_t last_begin = (count - 1) * per_block;
   const std::uint64_t last_length = chain.payload_size - last_begin;
-  blocks.push_back({last_begin, last_length, std::max<std::uint64_t>(1, ceil_div(4 + last_length, block_size))});
+  blocks.push_back({last_begin, last_length, std::max<std::uint64_t>(1, ceil_div(format::kBlockLinkSize + last_length, block_size))});
   return blocks;
 }
 
@@ -55,7 +55,7 @@ std::vector<std::uint64_t> place_blocks(const std::vector<PlannedBlock>& blocks,
 
 std::expected<FileLayout, WriteError> lay_out(const std::vector<ChainShape>& chains, std::uint32_t block_size) {
   FileLayout layout;
-  layout.file_length = ceil_div(std::uint64_t{kHeaderOffset} + kHeaderSize, block_size) * block_size;
+  layout.file_length = ceil_div(kDatHeaderOffset + format::kHeaderSize, block_size) * block_size;
   for (const ChainShape& chain : chains) {
     layout.plans.push_back(plan_blocks(chain, block_size));
     layout.offsets.push_back(place_blocks(layout.plans.back(), chain.order, block_size, layout));
@@ -69,9 +69,9 @@ void write_blocks(std::span<const std::uint8_t> payload, const std::vector<Plann
   for (std::size_t b = 0; b < plan.size(); ++b) {
     std::uint8_t* at = file.data() + offsets[b];
     const bool last = b + 1 == plan.size();
-    store_u32_le(at, last ? last_link : static_cast<std::uint32_t>(offsets[b + 1]));
+    format::store_block_link(at, last ? last_link : static_cast<std::uint32_t>(offsets[b + 1]));
     const auto from = payload.subspan(plan[b].payload_begin, plan[b].payload_length);
-    std::ranges::copy(from, at + 4);
+    std::ranges::copy(from, at + format::kBlockLinkSize);
   }
 }
 

@@ -11,9 +11,9 @@ namespace {
 // Records a tree of `height` levels can hold: a full node has 61 records and
 // 62 children.
 std::uint64_t capacity(std::uint32_t height) {
-  std::uint64_t records = kNodeEntrySlots;
+  std::uint64_t records = format::kEntryCapacity;
   for (std::uint32_t level = 1; level < height; ++level) {
-    records = kNodeEntrySlots + kNodeBranches * records;
+    records = format::kEntryCapacity + format::kBranchCount * records;
   }
   return records;
 }

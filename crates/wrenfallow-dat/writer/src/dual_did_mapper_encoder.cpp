@@ -4,33 +4,40 @@
 
 #include <algorithm>
 
-#include "le_bytes.hpp"
-#include "wrenfallow/dat/utils/compressed_u32.hpp"
+#include "format/dual_did_mapper_record.hpp"
+#include "format/pstring.hpp"
 
 namespace wrenfallow::dat::writer {
 namespace {
 
-using detail::append_u32_le;
-
-constexpr std::uint32_t kTwoByteMax = 0x3FFF;
-
-void append_one_byte(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  out.push_back(static_cast<std::uint8_t>(value));
+// The width `form` gives `value`, or why it cannot be written that way.
+std::expected<format::CompressedU32Width, std::string> width_for(std::uint32_t value, CompressedU32Form form) {
+  if (value > kCompressedU32Max) {
+    return std::unexpected(fmt::format("{:#x} is too large for a compressed integer", value));
+  }
+  switch (form) {
+    case CompressedU32Form::Shortest: return format::shortest_width(value);
+    case CompressedU32Form::TwoByte:
+      if (!format::fits(value, format::CompressedU32Width::Two)) {
+        return std::unexpected(fmt::format("{:#x} does not fit the two-byte form", value));
+      }
+      return format::CompressedU32Width::Two;
+    case CompressedU32Form::FourByte: return format::CompressedU32Width::Four;
+  }
+  return std::unexpected("unknown compressed integer form");
 }
 
-// High byte first, with the top bit marking the form.
-void append_two_byte(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  out.push_back(static_cast<std::uint8_t>(0x80 | (value >> 8)));
-  out.push_back(static_cast<std::uint8_t>(value));
-}
-
-// The high half high byte first (two top bits marking the form), then the low
-// half little-endian.
-void append_four_byte(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  out.push_back(static_cast<std::uint8_t>(0xC0 | (value >> 24)));
-  out.push_back(static_cast<std::uint8_t>(value >> 16));
-  out.push_back(static_cast<std::uint8_t>(value));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
+// A map's numbering type and entry count, the count in the form `forms` asks
+// for; `too_many` is the failure for a count no form can hold.
+std::expected<void, std::string> append_map_start(std::vector<std::uint8_t>& out, std::uint8_t numbering_type,
+                                                  std::size_t count, const DualDidMapperForms& forms,
+                                                  const char* too_many) {
+  if (count > kCompressedU32Max) return std::unexpected(too_many);
+  const auto stored = static_cast<std::uint32_t>(count);
+  auto width = width_for(stored, forms.counts);
+  if (!width) return std::unexpected(std::move(width.error()));
+  format::append_map_header(out, {numbering_type, stored}, *width);
+  return {};
 }
 
 bool is_ascii(const std::string& text) {
@@ -57,14 +64,10 @@ std::expected<void, std::string> append_id_map(std::vector<std::uint8_t>& out,
                                                std::uint8_t numbering_type,
                                                const std::vector<IdEntry>& entries,
                                                const DualDidMapperForms& forms) {
-  out.push_back(numbering_type);
-  if (entries.size() > kCompressedU32Max) return std::unexpected("too many id entries");
-  auto count = append_compressed_u32(out, static_cast<std::uint32_t>(entries.size()), forms.counts);
-  if (!count) return count;
-  for (const IdEntry& entry : entries) {
-    append_u32_le(out, entry.key);
-    append_u32_le(out, entry.value);
+  if (auto start = append_map_start(out, numbering_type, entries.size(), forms, "too many id entries"); !start) {
+    return start;
   }
+  for (const IdEntry& entry : entries) format::append_id_entry(out, entry.key, entry.value);
   return {};
 }
 
@@ -72,12 +75,11 @@ std::expected<void, std::string> append_name_map(std::vector<std::uint8_t>& out,
                                                  std::uint8_t numbering_type,
                                                  const std::vector<NameEntry>& entries,
                                                  const DualDidMapperForms& forms) {
-  out.push_back(numbering_type);
-  if (entries.size() > kCompressedU32Max) return std::unexpected("too many name entries");
-  auto count = append_compressed_u32(out, static_cast<std::uint32_t>(entries.size()), forms.counts);
-  if (!count) return count;
+  if (auto start = append_map_start(out, numbering_type, entries.size(), forms, "too many name entries"); !start) {
+    return start;
+  }
   for (const NameEntry& entry : entries) {
-    append_u32_le(out, entry.key);
+    format::append_u32(out, entry.key);
     if (auto text = append_pstring(out, entry.bytes, forms.string_lengths); !text) return text;
   }
   return {};
@@ -88,39 +90,19 @@ std::expected<void, std::string> append_name_map(std::vector<std::uint8_t>& out,
 std::expected<void, std::string> append_compressed_u32(std::vector<std::uint8_t>& out,
                                                        std::uint32_t value,
                                                        CompressedU32Form form) {
-  if (value > kCompressedU32Max) {
-    return std::unexpected(fmt::format("{:#x} is too large for a compressed integer", value));
-  }
-  switch (form) {
-    case CompressedU32Form::Shortest:
-      if (value < 0x80) {
-        append_one_byte(out, value);
-      } else if (value <= kTwoByteMax) {
-        append_two_byte(out, value);
-      } else {
-        append_four_byte(out, value);
-      }
-      return {};
-    case CompressedU32Form::TwoByte:
-      if (value > kTwoByteMax) {
-        return std::unexpected(fmt::format("{:#x} does not fit the two-byte form", value));
-      }
-      append_two_byte(out, value);
-      return {};
-    case CompressedU32Form::FourByte:
-      append_four_byte(out, value);
-      return {};
-  }
-  return std::unexpected("unknown compressed integer form");
+  auto width = width_for(value, form);
+  if (!width) return std::unexpected(std::move(width.error()));
+  format::append_compressed_u32(out, value, *width);
+  return {};
 }
 
 std::expected<void, std::string> append_pstring(std::vector<std::uint8_t>& out,
                                                 const std::string& bytes,
                                                 CompressedU32Form length_form) {
   if (bytes.size() > kCompressedU32Max) return std::unexpected("string too long to store");
-  auto length = append_compressed_u32(out, static_cast<std::uint32_t>(bytes.size()), length_form);
-  if (!length) return length;
-  out.insert(out.end(), bytes.begin(), bytes.end());
+  auto width = width_for(static_cast<std::uint32_t>(bytes.size()), length_form);
+  if (!width) return std::unexpected(std::move(width.error()));
+  format::append_pstring(out, bytes, *width);
   return {};
 }
 
@@ -141,7 +123,7 @@ DualDidMapperEntries entries_of(const DualDidMapper& record) {
 std::expected<std::vector<std::uint8_t>, std::string> encode_dual_did_mapper(
     const DualDidMapperEntries& record, DualDidMapperForms forms) {
   std::vector<std::uint8_t> out;
-  append_u32_le(out, record.id);
+  format::append_u32(out, record.id);
   std::expected<void, std::string> written =
       append_id_map(out, record.client_id_numbering_type, record.client_enum_to_id, forms);
   if (written) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "le_bytes.hpp"
+#include "format/little_endian.hpp"
 
 namespace wrenfallow::dat::writer {
 namespace {
@@ -138,7 +138,7 @@ std::expected<std::vector<std::uint8_t>, WriteError> compress_entry(std::span<co
   std::vector<std::uint8_t> tokens = encode_lzss_tokens(content);
   std::vector<std::uint8_t> stored;
   stored.reserve(4 + tokens.size());
-  detail::append_u32_le(stored, static_cast<std::uint32_t>(content.size()));
+  format::append_u32(stored, static_cast<std::uint32_t>(content.size()));
   stored.insert(stored.end(), tokens.begin(), tokens.end());
   return stored;
 }

@@ -1,34 +1,35 @@
 #include "node_encoding.hpp"
 
+#include <array>
+#include <cstddef>
 #include <string>
 
-#include "le_bytes.hpp"
+#include "format/directory_node.hpp"
 
 namespace wrenfallow::dat::writer::detail {
 
 std::expected<std::vector<std::uint8_t>, WriteError> encode_node(const DirectoryNode& node,
                                                                  const ResolveLocation& resolve) {
-  if (node.entries.size() > kNodeEntrySlots) {
+  if (node.entries.size() > format::kEntryCapacity) {
     return std::unexpected(WriteError{"a directory node stores at most 61 entry records, not " +
                                       std::to_string(node.entries.size())});
   }
-  std::vector<std::uint8_t> out;
-  out.reserve(kNodeSize);
-  for (const Location& branch : node.branches) {
-    auto value = resolve(branch);
+  std::array<std::uint32_t, format::kBranchCount> branches{};
+  for (std::size_t i = 0; i < branches.size(); ++i) {
+    auto value = resolve(node.branches[i]);
     if (!value) return std::unexpected(value.error());
-    append_u32_le(out, *value);
+    branches[i] = *value;
   }
-  append_u32_le(out, node.entry_count.value_or(static_cast<std::uint32_t>(node.entries.size())));
+  std::vector<DatFileEntry> entries;
+  entries.reserve(node.entries.size());
   for (const EntryRecord& record : node.entries) {
     auto offset = resolve(record.offset);
     if (!offset) return std::unexpected(offset.error());
-    for (std::uint32_t field : {record.bit_flags, record.id, *offset, record.size, record.timestamp, record.version}) {
-      append_u32_le(out, field);
-    }
+    DatFileEntry& entry = entries.emplace_back(static_cast<const DatFileEntry&>(record));
+    entry.offset = *offset;
   }
-  out.resize(kNodeSize, 0);
-  return out;
+  return format::encode_node(branches, node.entry_count.value_or(static_cast<std::uint32_t>(entries.size())),
+                             entries);
 }
 
 }  // namespace wrenfallow::dat::writer::detail

@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "wrenfallow/dat/io/io_error.hpp"
+#include "wrenfallow/io/io_error.hpp"
 #include "wrenfallow/dat/io/read_error.hpp"
 
 namespace wrenfallow::dat {
@@ -19,7 +19,7 @@ namespace wrenfallow::dat {
 class DatError {
  public:
   // The variants, in their fixed order. Each is a plain record of its payload.
-  struct Io { IoError error; };
+  struct Io { io::IoError error; };
   struct BinRead { ReadError error; };
   struct NotFound { std::uint32_t id; };
   struct DuplicateId { std::uint32_t id; };
@@ -29,7 +29,7 @@ class DatError {
   struct InvalidNamespace { std::string ns; };
   struct Corruption { std::string detail; };
   struct DecompressionFailed { std::uint32_t id; };
-  struct PathError { std::filesystem::path path; IoError source; };
+  struct PathError { std::filesystem::path path; io::IoError source; };
   struct Other { std::string detail; };
 
   using Payload = std::variant<Io, BinRead, NotFound, DuplicateId, DuplicateNamespacedId,
@@ -38,19 +38,19 @@ class DatError {
 
   // Conversions: a system I/O error becomes Io, a record-reader error BinRead,
   // both carried unchanged. Implicit, so failures pass up without rewrapping.
-  DatError(IoError error) : payload_(Io{std::move(error)}) {}
+  DatError(io::IoError error) : payload_(Io{std::move(error)}) {}
   DatError(ReadError error) : payload_(BinRead{std::move(error)}) {}
   // Any variant built from its payload, e.g. DatError(DatError::NotFound{id}).
   template <class Variant>
     requires std::is_constructible_v<Payload, Variant&&> &&
-             (!std::is_same_v<std::remove_cvref_t<Variant>, IoError>) &&
+             (!std::is_same_v<std::remove_cvref_t<Variant>, io::IoError>) &&
              (!std::is_same_v<std::remove_cvref_t<Variant>, ReadError>)
   DatError(Variant&& variant) : payload_(std::forward<Variant>(variant)) {}
 
   static DatError not_found(std::uint32_t id) { return NotFound{id}; }
   static DatError corruption(std::string detail) { return Corruption{std::move(detail)}; }
   // `path` is kept exactly as the caller passed it to the failed open.
-  static DatError path_error(std::filesystem::path path, IoError source) {
+  static DatError path_error(std::filesystem::path path, io::IoError source) {
     return PathError{std::move(path), std::move(source)};
   }
 

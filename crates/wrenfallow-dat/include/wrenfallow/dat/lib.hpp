@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <vector>
 
 #include "wrenfallow/dat/error.hpp"
@@ -115,6 +116,19 @@ class DatDatabase {
   // that Io error is the result, as it would be without the refusal).
   DatResult<std::vector<std::uint8_t>> read_file_data(std::uint32_t offset, std::uint32_t size) const;
 
+  // read_file_data, also listing in `block_offsets` (cleared first) the
+  // absolute offset of each block whose link the read took in, in chain order,
+  // so that a checker reads every block once. On failure it keeps the blocks
+  // taken in before the failure (a block whose link could not be read is not
+  // listed); for a refused oversize chain, those its checking walk took in.
+  DatResult<std::vector<std::uint8_t>> read_file_data(std::uint32_t offset, std::uint32_t size,
+                                                      std::vector<std::uint32_t>& block_offsets) const;
+
+  // The absolute offsets of the directory's nodes in the order the walk read
+  // them (pre-order, children in branch order). A view of data kept by
+  // open(); never fails.
+  std::span<const std::uint32_t> directory_node_offsets() const noexcept { return node_offsets_; }
+
  private:
   DatDatabase(DatHeader header, PositionedFile file);
 
@@ -124,6 +138,7 @@ class DatDatabase {
 
   DatHeader header_;
   FileMap files_;
+  std::vector<std::uint32_t> node_offsets_;
   PositionedFile file_;
 };
 

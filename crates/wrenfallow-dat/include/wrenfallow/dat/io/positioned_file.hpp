@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <span>
 
-#include "wrenfallow/dat/io/io_error.hpp"
+#include "wrenfallow/io/io_error.hpp"
 
 namespace wrenfallow::dat {
 
@@ -20,7 +20,7 @@ class PositionedFile {
  public:
   // Opens `path` read-only and notes its length. Fails with the system error
   // (of open, or of fstat, in which case the descriptor is closed again).
-  static std::expected<PositionedFile, IoError> open_read_only(const std::filesystem::path& path);
+  static std::expected<PositionedFile, io::IoError> open_read_only(const std::filesystem::path& path);
 
   PositionedFile(PositionedFile&& other) noexcept;
   PositionedFile& operator=(PositionedFile&& other) noexcept;
@@ -37,11 +37,11 @@ class PositionedFile {
   // retried; reaching the end of the file first fails with the end-of-input
   // error "failed to fill whole buffer", any other failure with the system
   // error. What was read before a failure is unspecified.
-  std::expected<void, IoError> read_exact_at_compat(std::span<std::uint8_t> buffer,
+  std::expected<void, io::IoError> read_exact_at_compat(std::span<std::uint8_t> buffer,
                                                     std::uint64_t offset) const;
   // Reads into `buffer` from `offset` until it is full or the file ends;
   // yields the byte count, or the system error.
-  std::expected<std::size_t, IoError> read_at_most(std::span<std::uint8_t> buffer,
+  std::expected<std::size_t, io::IoError> read_at_most(std::span<std::uint8_t> buffer,
                                                    std::uint64_t offset) const;
 
  private:

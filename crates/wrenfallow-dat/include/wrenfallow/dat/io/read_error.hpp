@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "wrenfallow/dat/io/io_error.hpp"
+#include "wrenfallow/io/io_error.hpp"
 
 namespace wrenfallow::dat {
 
@@ -22,11 +22,11 @@ struct ReadContextFrame {
 // a chain of context frames, innermost first, one per enclosing declared field.
 // Plain value type; safe to copy and share between threads.
 struct ReadError {
-  IoError io;
+  io::IoError io;
   std::vector<ReadContextFrame> frames;
 
   // A plain failure with no context.
-  static ReadError plain(IoError e) { return ReadError{std::move(e), {}}; }
+  static ReadError plain(io::IoError e) { return ReadError{std::move(e), {}}; }
   // Wraps this error in one more (outer) frame.
   ReadError with_frame(ReadContextFrame frame) &&;
 

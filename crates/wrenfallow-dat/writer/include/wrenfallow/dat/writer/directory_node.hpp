@@ -5,26 +5,18 @@
 #include <optional>
 #include <vector>
 
+#include "format/directory_node.hpp"
+#include "wrenfallow/dat/lib.hpp"
 #include "wrenfallow/dat/writer/location.hpp"
 
 namespace wrenfallow::dat::writer {
 
-inline constexpr std::uint32_t kNodeBranches = 62;
-inline constexpr std::uint32_t kNodeEntrySlots = 61;
-inline constexpr std::uint32_t kEntryRecordSize = 24;
-// 62 branch offsets, the entry count, then room for 61 entry records.
-inline constexpr std::uint32_t kNodeSize = kNodeBranches * 4 + 4 + kNodeEntrySlots * kEntryRecordSize;
-
-// One directory entry as stored in a node: six little-endian 32-bit fields in
-// this order. `offset` is usually the ChainRef of the entry's stored bytes.
-// Plain value type.
-struct EntryRecord {
-  std::uint32_t bit_flags = 0;  // bit 0: the stored bytes are compressed
-  std::uint32_t id = 0;
+// One directory entry as stored in a node: the reader's DatFileEntry, whose
+// offset is a place resolved once the layout is known (it hides
+// DatFileEntry's own, which is not written); usually the ChainRef of the
+// entry's stored bytes. Plain value type.
+struct EntryRecord : DatFileEntry {
   Location offset;
-  std::uint32_t size = 0;  // stored bytes, before decompression
-  std::uint32_t timestamp = 0;
-  std::uint32_t version = 0;
 };
 
 // A directory node built by hand, for trees the automatic packer never makes:
@@ -34,7 +26,7 @@ struct EntryRecord {
 // At most 61 records fit in a node; building fails with more. Unused record
 // slots are written as zero bytes. Plain value type.
 struct DirectoryNode {
-  std::array<Location, kNodeBranches> branches{};
+  std::array<Location, format::kBranchCount> branches{};
   // Unset: entries.size().
   std::optional<std::uint32_t> entry_count;
   std::vector<EntryRecord> entries;

@@ -8,7 +8,7 @@
 #include <expected>
 #include <span>
 
-#include "wrenfallow/dat/io/io_error.hpp"
+#include "io/io_error.hpp"
 
 namespace wrenfallow::dat {
 

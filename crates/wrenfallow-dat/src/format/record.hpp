@@ -1,10 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -12,18 +12,19 @@
 #include <vector>
 
 #include "wrenfallow/dat/io/byte_cursor.hpp"
-#include "wrenfallow/dat/io/file_source.hpp"
-#include "wrenfallow/dat/io/io_error.hpp"
-#include "wrenfallow/dat/io/little_endian.hpp"
+#include "io/file_source.hpp"
+#include "io/io_error.hpp"
+#include "format/little_endian.hpp"
 #include "wrenfallow/dat/io/read_error.hpp"
 
 namespace wrenfallow::dat {
 
-// The fixed-layout record reader. A record is declared once, as a table of
-// its fields in reading order; each field records the line it is declared on,
-// so the reading order, the context-frame messages and the frame lines all
-// come from that one table. Reading is field by field, little-endian, from a
-// ByteCursor or a FileSource.
+// Fixed-layout records. A record is declared once, as a table of its fields
+// in stored order; each field carries the line number its context frame shows
+// when it cannot be read, so the reading order, the writing order, the frame
+// messages and the frame lines all come from that one table. Reading is field
+// by field, little-endian, from a ByteCursor or a FileSource; writing is the
+// whole record into a buffer.
 
 // One declared field: a little-endian u32, or a byte string of fixed length.
 template <class Record>
@@ -35,19 +36,18 @@ struct FieldDecl {
   std::size_t byte_count = 0;
 };
 
-// Declares a u32 field; the declaration's own line becomes its frame line.
+// Declares a u32 field whose context frame shows `line`.
 template <class Record>
-constexpr FieldDecl<Record> u32_field(std::string_view name, std::uint32_t Record::*member,
-                                      std::source_location where = std::source_location::current()) {
-  return {name, static_cast<std::uint32_t>(where.line()), member, nullptr, 0};
+constexpr FieldDecl<Record> u32_field(std::string_view name, std::uint32_t Record::*member, std::uint32_t line) {
+  return {name, line, member, nullptr, 0};
 }
 
-// Declares a byte-string field of exactly `length` raw bytes, kept undecoded.
+// Declares a byte-string field of exactly `length` raw bytes, kept undecoded,
+// whose context frame shows `line`.
 template <class Record>
-constexpr FieldDecl<Record> byte_string_field(
-    std::string_view name, std::vector<std::uint8_t> Record::*member, std::size_t length,
-    std::source_location where = std::source_location::current()) {
-  return {name, static_cast<std::uint32_t>(where.line()), nullptr, member, length};
+constexpr FieldDecl<Record> byte_string_field(std::string_view name, std::vector<std::uint8_t> Record::*member,
+                                              std::size_t length, std::uint32_t line) {
+  return {name, line, nullptr, member, length};
 }
 
 // A declared record: its type name and source label (both shown in context
@@ -130,7 +130,7 @@ DeclaredRecord<record> decode_whole(const std::uint8_t* bytes, std::index_sequen
   const auto decode = [&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
     constexpr const auto& field = record.fields[I];
     if constexpr (field.u32_member != nullptr) {
-      value.*field.u32_member = little_endian::load_u32(bytes);
+      value.*field.u32_member = format::load_u32(bytes);
       bytes += 4;
     } else {
       (value.*field.bytes_member).assign(bytes, bytes + field.byte_count);
@@ -171,6 +171,25 @@ std::expected<DeclaredRecord<record>, ReadError> read_record(Source& source) {
     }
   }
   return value;
+}
+
+// Writes `value` as `record` (a RecordDecl constant) declares it into `out`,
+// which must hold stored_size(record) bytes. A byte-string field gives its
+// first bytes, zero-padded to its length when the value is shorter. Pure.
+template <const auto& record>
+void encode_record(const DeclaredRecord<record>& value, std::uint8_t* out) {
+  for (const auto& field : record.fields) {
+    if (field.u32_member != nullptr) {
+      format::store_u32(out, value.*field.u32_member);
+      out += 4;
+      continue;
+    }
+    const std::vector<std::uint8_t>& bytes = value.*field.bytes_member;
+    const std::size_t given = std::min(bytes.size(), field.byte_count);
+    std::copy_n(bytes.begin(), given, out);
+    std::fill_n(out + given, field.byte_count - given, std::uint8_t{0});
+    out += field.byte_count;
+  }
 }
 
 }  // namespace wrenfallow::dat

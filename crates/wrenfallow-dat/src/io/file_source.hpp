@@ -5,8 +5,8 @@
 #include <expected>
 #include <span>
 
-#include "wrenfallow/dat/io/io_error.hpp"
-#include "wrenfallow/dat/io/little_endian.hpp"
+#include "io/io_error.hpp"
+#include "format/little_endian.hpp"
 #include "wrenfallow/dat/io/positioned_file.hpp"
 
 namespace wrenfallow::dat {
@@ -32,7 +32,7 @@ class FileSource {
       return std::unexpected(read.error());
     }
     position_ += bytes.size();
-    return little_endian::load_u32(bytes.data());
+    return format::load_u32(bytes.data());
   }
 
   // Reads into `out` until it is full or the file ends; yields the count and

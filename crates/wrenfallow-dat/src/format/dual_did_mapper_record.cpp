@@ -6,17 +6,15 @@
 #include <stdexcept>
 #include <utility>
 
-#include "../utils/compressed_u32_decode.hpp"
-#include "wrenfallow/dat/io/little_endian.hpp"
+#include "format/dual_did_mapper_record.hpp"
+#include "format/pstring.hpp"
 #include "wrenfallow/dat/text/decode.hpp"
 
 namespace wrenfallow::dat {
 namespace {
 
-// The fewest bytes one stored entry can take: an id entry is two 32-bit
-// values; a name entry is a 32-bit key and at least a one-byte length.
-constexpr std::size_t kIdEntrySize = 8;
-constexpr std::size_t kMinNameEntrySize = 5;
+using format::kIdEntrySize;
+using format::kMinNameEntrySize;
 
 std::unexpected<ReadError> fail(IoError error) {
   return std::unexpected(ReadError::plain(std::move(error)));
@@ -37,28 +35,10 @@ void reserve_within_input(Map& map, std::uint32_t count, std::size_t remaining,
   }
 }
 
-// Every map is stored as its numbering-type byte, then its entry count.
-struct MapHeader {
-  std::uint8_t numbering_type;
-  std::uint32_t count;
-};
-
-std::expected<MapHeader, ReadError> read_map_header(ByteCursor& reader) {
-  const auto numbering_type = reader.read_u8();
-  if (!numbering_type) return fail(numbering_type.error());
-  const auto count = detail::decode_compressed_u32(reader);
-  if (!count) return fail(count.error());
-  return MapHeader{*numbering_type, *count};
-}
-
-// The bytes of a string field, not yet decoded; on failure the cursor may
-// have moved (callers restore it). take() checks the length against the
-// remaining input, so nothing is allocated for a length that cannot be met.
-[[gnu::always_inline]] inline std::expected<std::span<const std::uint8_t>, IoError>
-read_string_bytes(ByteCursor& reader) {
-  const auto length = detail::decode_compressed_u32(reader);
-  if (!length) return std::unexpected(length.error());
-  return reader.take(*length);
+std::expected<format::MapHeader, ReadError> read_map_header(ByteCursor& reader) {
+  auto header = format::read_map_header(reader);
+  if (!header) return fail(std::move(header.error()));
+  return *header;
 }
 
 std::expected<void, ReadError> read_id_map(ByteCursor& reader, std::uint8_t& numbering_type,
@@ -76,7 +56,7 @@ std::expected<void, ReadError> read_id_map(ByteCursor& reader, std::uint8_t& num
   if (!entries) return fail(entries.error());
   for (std::size_t offset = 0; offset < entries->size(); offset += kIdEntrySize) {
     const std::uint8_t* entry = entries->data() + offset;
-    map.insert_or_assign(little_endian::load_u32(entry), little_endian::load_u32(entry + 4));
+    map.insert_or_assign(format::load_u32(entry), format::load_u32(entry + 4));
   }
   return {};
 }
@@ -91,7 +71,7 @@ std::expected<void, ReadError> read_name_map(ByteCursor& reader, std::uint8_t& n
   for (std::uint32_t i = 0; i < header->count; ++i) {
     const auto key = reader.read_u32_le();
     if (!key) return fail(key.error());
-    const auto name = read_string_bytes(reader);
+    const auto name = format::read_pstring_bytes(reader);
     if (!name) return fail(name.error());
     // The text is built once, straight into the map.
     map.insert_or_assign(*key, decode_text(*name));
@@ -123,16 +103,6 @@ std::expected<DualDidMapper, ReadError> read_record(ByteCursor& reader) {
 }
 
 }  // namespace
-
-std::expected<std::string, ReadError> read_pstring_byte(ByteCursor& reader) {
-  const std::size_t start = reader.position();
-  const auto bytes = read_string_bytes(reader);
-  if (!bytes) {
-    reader.set_position(start);
-    return fail(bytes.error());
-  }
-  return decode_text(*bytes);
-}
 
 std::expected<DualDidMapper, ReadError> DualDidMapper::read_le(ByteCursor& reader) {
   const std::size_t start = reader.position();
