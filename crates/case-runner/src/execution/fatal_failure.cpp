@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "case_runner/assert.hpp"
 #include "execution/capture.hpp"
@@ -141,8 +142,52 @@ void install_once() {
 }
 
 std::size_t alt_stack_size() {
-  const long system = sysconf(_SC_SIGSTKSZ);
-  return std::max<std::size_t>(kMinAltStackSize, system > 0 ? static_cast<std::size_t>(system) : 0);
+  static const std::size_t size = [] {
+    const long system = sysconf(_SC_SIGSTKSZ);
+    return std::max<std::size_t>(kMinAltStackSize, system > 0 ? static_cast<std::size_t>(system) : 0);
+  }();
+  return size;
+}
+
+// Alternate signal stacks are mapped once and passed from one guarded thread
+// to the next: a case costs no mapping and unmapping (and no cross-processor
+// TLB flush for the unmapping) of its own. Stacks of threads that are still
+// running at exit stay theirs, so the pool is never destroyed.
+class AltStackPool {
+ public:
+  // A stack of alt_stack_size() bytes, or null when none can be mapped.
+  void* take() {
+    {
+      const std::lock_guard lock(mutex_);
+      if (!spare_.empty()) {
+        void* stack = spare_.back();
+        spare_.pop_back();
+        return stack;
+      }
+    }
+    void* memory = mmap(nullptr, alt_stack_size(), PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    return memory == MAP_FAILED ? nullptr : memory;
+  }
+
+  void give_back(void* stack) noexcept {
+    try {
+      const std::lock_guard lock(mutex_);
+      spare_.push_back(stack);
+    } catch (...) {  // no room to keep it: unmapping is the fallback
+      munmap(stack, alt_stack_size());
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<void*> spare_;
+};
+
+AltStackPool& alt_stack_pool() {
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never destroyed, see AltStackPool
+  static AltStackPool& pool = *new AltStackPool;
+  return pool;
 }
 
 }  // namespace
@@ -166,9 +211,8 @@ FatalFailureGuard::FatalFailureGuard()
     : alt_stack_size_(alt_stack_size()),
       previous_guard_low_(t_guard_low),
       previous_guard_high_(t_guard_high) {
-  void* memory = mmap(nullptr, alt_stack_size_, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-  if (memory != MAP_FAILED) {
+  void* memory = alt_stack_pool().take();
+  if (memory != nullptr) {
     stack_t wanted{};
     wanted.ss_sp = memory;
     wanted.ss_size = alt_stack_size_;
@@ -180,7 +224,7 @@ FatalFailureGuard::FatalFailureGuard()
       previous_size_ = previous.ss_size;
       previous_flags_ = previous.ss_flags;
     } else {
-      munmap(memory, alt_stack_size_);
+      alt_stack_pool().give_back(memory);
     }
   }
 
@@ -213,7 +257,7 @@ FatalFailureGuard::~FatalFailureGuard() {
     restore.ss_flags = SS_DISABLE;
   }
   sigaltstack(&restore, nullptr);
-  munmap(alt_stack_, alt_stack_size_);
+  alt_stack_pool().give_back(alt_stack_);
 }
 
 }  // namespace case_runner::detail
