@@ -5,8 +5,9 @@
 #   target_link_libraries(app PRIVATE wrenfallow::dat)           # the archive library
 #   target_link_libraries(checks PRIVATE wrenfallow::case_runner) # the case runner
 #
-# wrenfallow::io_error comes along with either. The archive writer is a test
-# and fixture tool of this repository and is not installed.
+# wrenfallow::io_error and wrenfallow::utf8 come along with either. The
+# archive writer is a test and fixture tool of this repository and is not
+# installed.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -17,17 +18,18 @@ set(WRENFALLOW_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/wrenfallow-dat
 # same names work too, so code moves between an add_subdirectory() build and
 # an installed package without renaming (case_runner::case_runner stays).
 set_target_properties(wrenfallow_io_error PROPERTIES EXPORT_NAME io_error)
+set_target_properties(wrenfallow_utf8 PROPERTIES EXPORT_NAME utf8)
 set_target_properties(wrenfallow_dat PROPERTIES EXPORT_NAME dat)
 set_target_properties(case_runner PROPERTIES EXPORT_NAME case_runner)
 add_library(wrenfallow::case_runner ALIAS case_runner)
 
 # The public headers use std::expected: a consumer compiles them as C++23
 # without having to know that.
-foreach(target IN ITEMS wrenfallow_io_error wrenfallow_dat case_runner)
+foreach(target IN ITEMS wrenfallow_io_error wrenfallow_utf8 wrenfallow_dat case_runner)
   target_compile_features(${target} PUBLIC cxx_std_23)
 endforeach()
 
-install(TARGETS wrenfallow_io_error wrenfallow_dat case_runner
+install(TARGETS wrenfallow_io_error wrenfallow_utf8 wrenfallow_dat case_runner
     EXPORT wrenfallow-datTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -35,11 +37,13 @@ install(TARGETS wrenfallow_io_error wrenfallow_dat case_runner
 install(TARGETS dual_did_mapper_parity
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The include trees do not overlap (wrenfallow/io, wrenfallow/dat,
-# case_runner), so they share one include directory. The targets name it
-# "include" in their INSTALL_INTERFACE, hence the fixed destination.
+# The include trees do not overlap (wrenfallow/io, wrenfallow/utf8,
+# wrenfallow/dat, case_runner), so they share one include directory. The
+# targets name it "include" in their INSTALL_INTERFACE, hence the fixed
+# destination.
 install(DIRECTORY
         ${PROJECT_SOURCE_DIR}/crates/io-error/include/
+        ${PROJECT_SOURCE_DIR}/crates/utf8/include/
         ${PROJECT_SOURCE_DIR}/crates/wrenfallow-dat/include/
         ${PROJECT_SOURCE_DIR}/crates/case-runner/include/
     DESTINATION include

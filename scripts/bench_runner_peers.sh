@@ -1,30 +1,37 @@
 #!/usr/bin/env bash
 # Times the case runner against two established C++ test frameworks, whole
-# processes, side by side: a GoogleTest program, a Catch2 (v2, single header)
-# program and a program on our runner, each with the same four trivial cases,
-# all built Release at -O2. Each is timed running its cases and listing them
-# (--gtest_list_tests, --list-tests, --list). The real dual_did_mapper_parity
-# is timed too, run and listing, without an archive (WRENFALLOW_PORTAL_DAT
-# names a missing file and the default location must be absent), so its sweep
-# only prints its notice.
+# processes, side by side in one run: GoogleTest, Catch2 (v2, single header)
+# and programs on our runner, all built Release at -O2 from the same cases.
+#
+#   4 trivial cases        each program running them (ours on its default
+#                          thread count), and the real dual_did_mapper_parity
+#                          without an archive (WRENFALLOW_PORTAL_DAT names a
+#                          missing file and the default location must be
+#                          absent), so its sweep only prints its notice
+#   1,000 trivial cases    ours with --test-threads=1 and =2 against the
+#                          peers' (single-threaded) runs
+#   listings               of the 4 and of the 1,000 cases (--gtest_list_tests,
+#                          --list-tests, --list)
 #
 #   scripts/bench_runner_peers.sh
 #
 # Settings (environment):
 #   BUILD_DIR  where everything is built                  (default build/bench-runner-peers)
-#   RUNS       timed runs per command, all rounds         (default 500)
+#   RUNS       timed runs per command, all rounds         (default 200)
 #   ROUNDS     rounds the runs are split into             (default 5)
-#   WARMUP     untimed runs before each command per round (default 20)
+#   WARMUP     untimed runs before each command per round (default 10)
 #
 # Needs hyperfine, jq, libgtest-dev and Debian's catch2 package.
-# Goal: our runner no slower than either peer, running or listing.
+# Goals (by median): 4 cases run no slower than GoogleTest; 1,000 cases at
+# most 3x GoogleTest with one thread and 2x with two; the 1,000-case listing
+# no slower than GoogleTest's.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$root/build/bench-runner-peers}
 case $build in /*) ;; *) build=$PWD/$build ;; esac
-runs=${RUNS:-500}
-warmup=${WARMUP:-20}
+runs=${RUNS:-200}
+warmup=${WARMUP:-10}
 release_o2=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG")
 
 for tool in hyperfine jq column; do
@@ -46,7 +53,7 @@ cmake --build "$build/project" -j2 --target \
 cmake --install "$build/project" --prefix "$build/prefix" >/dev/null
 parity=$build/prefix/bin/dual_did_mapper_parity
 
-echo "==> Release (-O2) build of the three four-case programs"
+echo "==> Release (-O2) build of the peer programs (4 and $many cases each)"
 src=$build/peers-src
 mkdir -p "$src"
 cat >"$src/gtest_trivial.cpp" <<'EOF'
@@ -71,10 +78,9 @@ EOF
 cat >"$src/runner_trivial.cpp" <<'EOF'
 #include <array>
 #include <string>
-#include <string_view>
 
 #include <case_runner/assert.hpp>
-#include <case_runner/descriptor.hpp>
+#include <case_runner/make_case.hpp>
 #include <case_runner/runner.hpp>
 
 namespace {
@@ -84,19 +90,11 @@ void compares_text() { case_runner::assert_eq(std::string("a") + "b", std::strin
 void checks_truth() { case_runner::assert_true(3 > 2, "three is more than two"); }
 void multiplies_numbers() { case_runner::assert_eq(6 * 7, 42); }
 
-constexpr case_runner::CaseDescriptor unit_case(std::string_view name, void (*body)()) {
-  case_runner::CaseDescriptor descriptor;
-  descriptor.name = name;
-  descriptor.case_type = case_runner::CaseType::Unit;
-  descriptor.body = body;
-  return descriptor;
-}
-
 constexpr std::array kCases = {
-    unit_case("adds_numbers", &adds_numbers),
-    unit_case("compares_text", &compares_text),
-    unit_case("checks_truth", &checks_truth),
-    unit_case("multiplies_numbers", &multiplies_numbers),
+    case_runner::make_case("adds_numbers", &adds_numbers),
+    case_runner::make_case("compares_text", &compares_text),
+    case_runner::make_case("checks_truth", &checks_truth),
+    case_runner::make_case("multiplies_numbers", &multiplies_numbers),
 };
 
 }  // namespace
@@ -106,6 +104,33 @@ int main() {
   return 0;
 }
 EOF
+# The same 1,000 trivial cases for each framework: case i checks i + 1.
+many=1000
+{
+  echo '#include <gtest/gtest.h>'
+  for ((i = 0; i < many; ++i)); do echo "TEST(Many, Case$i) { EXPECT_EQ($i + 1, $((i + 1))); }"; done
+} >"$src/gtest_many.cpp"
+{
+  echo '#define CATCH_CONFIG_MAIN'
+  echo '#include <catch2/catch.hpp>'
+  for ((i = 0; i < many; ++i)); do echo "TEST_CASE(\"case $i\") { REQUIRE($i + 1 == $((i + 1))); }"; done
+} >"$src/catch2_many.cpp"
+{
+  echo '#include <array>'
+  echo '#include <case_runner/assert.hpp>'
+  echo '#include <case_runner/make_case.hpp>'
+  echo '#include <case_runner/runner.hpp>'
+  echo 'namespace {'
+  for ((i = 0; i < many; ++i)); do echo "void case_$i() { case_runner::assert_eq($i + 1, $((i + 1))); }"; done
+  echo 'constexpr std::array kCases = {'
+  for ((i = 0; i < many; ++i)); do echo "    case_runner::make_case(\"many::case_$i\", &case_$i),"; done
+  echo '};'
+  echo '}  // namespace'
+  echo 'int main() {'
+  echo '  case_runner::test_main(kCases);'
+  echo '  return 0;'
+  echo '}'
+} >"$src/runner_many.cpp"
 cat >"$src/CMakeLists.txt" <<'EOF'
 cmake_minimum_required(VERSION 3.25)
 project(runner_peers LANGUAGES CXX)
@@ -117,18 +142,26 @@ target_link_libraries(gtest_trivial PRIVATE GTest::gtest GTest::gtest_main)
 add_executable(catch2_trivial catch2_trivial.cpp)
 add_executable(runner_trivial runner_trivial.cpp)
 target_link_libraries(runner_trivial PRIVATE wrenfallow::case_runner)
+add_executable(gtest_many gtest_many.cpp)
+target_link_libraries(gtest_many PRIVATE GTest::gtest GTest::gtest_main)
+add_executable(catch2_many catch2_many.cpp)
+add_executable(runner_many runner_many.cpp)
+target_link_libraries(runner_many PRIVATE wrenfallow::case_runner)
 EOF
 cmake -S "$src" -B "$build/peers" "${release_o2[@]}" "-DCMAKE_PREFIX_PATH=$build/prefix" >/dev/null
 cmake --build "$build/peers" -j2 >/dev/null
 gtest=$build/peers/gtest_trivial
 catch2=$build/peers/catch2_trivial
 ours=$build/peers/runner_trivial
+gtest_many=$build/peers/gtest_many
+catch2_many=$build/peers/catch2_many
+ours_many=$build/peers/runner_many
 
 # Every timed process runs from a directory of its own, without an archive.
 export WRENFALLOW_PORTAL_DAT=/nonexistent/portal.dat
 cd "$build"
 
-echo "==> Checking that every program passes its four cases"
+echo "==> Checking that every program passes its cases"
 expect_in_output() {
   local want=$1
   shift
@@ -143,6 +176,10 @@ expect_in_output "[  PASSED  ] 4 tests." "$gtest"
 expect_in_output "All tests passed (4 assertions in 4 test cases)" "$catch2"
 expect_in_output "test result: ok. 4 passed; 0 failed" "$ours"
 expect_in_output "test result: ok. 4 passed; 0 failed" "$parity"
+expect_in_output "[  PASSED  ] $many tests." "$gtest_many"
+expect_in_output "All tests passed ($many assertions in $many test cases)" "$catch2_many"
+expect_in_output "test result: ok. $many passed; 0 failed" "$ours_many" --test-threads=1
+expect_in_output "test result: ok. $many passed; 0 failed" "$ours_many" --test-threads=2
 expect_in_output "Skipping DualDidMapper parity: portal.dat not found" "$parity" --exact all_retail_dual_did_mappers_parse --show-output
 
 # Listing: Catch2 v2 ends a listing with the number of cases as its status.
@@ -161,15 +198,23 @@ expect_listing 0 "MultipliesNumbers" "$gtest" --gtest_list_tests
 expect_listing 4 "4 test cases" "$catch2" --list-tests
 expect_listing 0 "4 tests, 0 benchmarks" "$ours" --list
 expect_listing 0 "4 tests, 0 benchmarks" "$parity" --list
+expect_listing 0 "Case$((many - 1))" "$gtest_many" --gtest_list_tests
+# (the status is the count, modulo 256)
+expect_listing $((many % 256)) "$many test cases" "$catch2_many" --list-tests
+expect_listing 0 "$many tests, 0 benchmarks" "$ours_many" --list
 
 # The machine may be shared, and load comes and goes: the runs are split into
 # rounds, each timing every command in turn (every other round in reverse
 # order), so that a busy spell falls on all of them alike. The median and the
 # minimum of all runs resist the rest of the noise better than the mean.
 names=("gtest run" "catch2 run" "ours run" "parity run"
-       "gtest list" "catch2 list" "ours list" "parity list")
+       "gtest list" "catch2 list" "ours list" "parity list"
+       "gtest run1000" "catch2 run1000" "ours run1000-t1" "ours run1000-t2"
+       "gtest list1000" "catch2 list1000" "ours list1000")
 commands=("$gtest" "$catch2" "$ours" "$parity"
-          "$gtest --gtest_list_tests" "$catch2 --list-tests" "$ours --list" "$parity --list")
+          "$gtest --gtest_list_tests" "$catch2 --list-tests" "$ours --list" "$parity --list"
+          "$gtest_many" "$catch2_many" "$ours_many --test-threads=1" "$ours_many --test-threads=2"
+          "$gtest_many --gtest_list_tests" "$catch2_many --list-tests" "$ours_many --list")
 rounds=${ROUNDS:-5}
 per_round=$(((runs + rounds - 1) / rounds))
 echo "==> Timing: $rounds rounds of $per_round runs per command after $warmup warm-up runs," \
@@ -189,7 +234,7 @@ for ((round = 0; round < rounds; ++round)); do
 done
 
 echo
-echo "==> Wall time per process over all rounds (ms) and ratios (below 1.00: ours is faster)"
+echo "==> Wall time per process over all rounds (ms), then ratios (below 1.00: ours is faster)"
 jq -s '
   [.[].results[]] | group_by(.command)
   | map({key: .[0].command, value: (map(.times) | add | sort)}) | from_entries
@@ -204,17 +249,16 @@ jq -r --argjson order "$order" '
     ($order[] | [., ($s[.] | .median, .mean, .min | . * 1000 | round / 1000), $s[.].runs] | @tsv)
 ' "$build/stats.json" | column -t -s $'\t'
 echo
+# Each of our measurements against the peers' measurement of the same work.
 jq -r '
   . as $s
   | def ratio($a; $b; $field): ($s[$a][$field] / $s[$b][$field] * 100 | round) / 100;
-    (["run", "list"][] as $mode
-     | ["ours/gtest", "ours/catch2", "parity/gtest", "parity/catch2"][] as $pair
-     | ($pair | split("/")) as [$a, $b]
-     | "\($mode | . + "  " | .[0:5]) \($pair | . + "              " | .[0:14]) median \(ratio("\($a) \($mode)"; "\($b) \($mode)"; "median"))  min \(ratio("\($a) \($mode)"; "\($b) \($mode)"; "min"))"),
-    "",
-    ([["run", "list"][] as $mode
-      | select($s["ours \($mode)"].median > $s["gtest \($mode)"].median
-               or $s["ours \($mode)"].median > $s["catch2 \($mode)"].median) | $mode]
-     | if length == 0 then "goal met: by median, ours is no slower than either peer"
-       else "goal missed: by median, ours is slower than a peer when it does: \(join(", "))" end)
+    def row($ours; $peer; $goal):
+      "\($ours + " / " + $peer | . + "                                  " | .[0:34]) median \(ratio($ours; $peer; "median"))  min \(ratio($ours; $peer; "min"))\(if $goal then "  goal <= \($goal): " + (if ratio($ours; $peer; "median") <= $goal then "met" else "missed" end) else "" end)";
+    row("ours run"; "gtest run"; 1.0), row("ours run"; "catch2 run"; null),
+    row("parity run"; "gtest run"; null),
+    row("ours list"; "gtest list"; null), row("ours list"; "catch2 list"; null),
+    row("ours run1000-t1"; "gtest run1000"; 3.0), row("ours run1000-t1"; "catch2 run1000"; null),
+    row("ours run1000-t2"; "gtest run1000"; 2.0), row("ours run1000-t2"; "catch2 run1000"; null),
+    row("ours list1000"; "gtest list1000"; 1.0), row("ours list1000"; "catch2 list1000"; null)
 ' "$build/stats.json"

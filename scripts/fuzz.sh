@@ -67,7 +67,7 @@ options=(
 case $target in
   # Archives need room for a header, directory nodes and block chains.
   archive) options+=(-max_len=32768) ;;
-  command_line) options+=(-dict="$fuzz_src/command_line.dict") ;;
+  command_line) options+=(-dict="$root/crates/case-runner/fuzz/command_line.dict") ;;
 esac
 
 # New inputs go to the first directory; the seeds and the kept regression

@@ -1,13 +1,13 @@
 // A test program on the installed case runner: two cases, the second failing
 // on purpose so that a run shows a failure report and ends with status 101.
+// Each case is declared in one line with case_runner::make_case.
 //
 //   runner_demo [FILTER] [--list] [--format terse|json|junit] [--help] ...
 #include <array>
 #include <string>
-#include <string_view>
 
 #include <case_runner/assert.hpp>
-#include <case_runner/descriptor.hpp>
+#include <case_runner/make_case.hpp>
 #include <case_runner/output.hpp>
 #include <case_runner/runner.hpp>
 
@@ -26,19 +26,12 @@ void reversing_once_gives_the_original() {
   case_runner::assert_eq(reversed, word, "a word is its own reverse");
 }
 
-// Every other descriptor field keeps its default: run by default, expected
-// to pass, no source position for the json listing.
-constexpr case_runner::CaseDescriptor unit_case(std::string_view name, void (*body)()) {
-  case_runner::CaseDescriptor descriptor;
-  descriptor.name = name;
-  descriptor.case_type = case_runner::CaseType::Unit;
-  descriptor.body = body;
-  return descriptor;
-}
-
+// One line per case: the name, the body, and the position of the line for
+// the json listing; every other field keeps its default (a unit case, run by
+// default, expected to pass).
 constexpr std::array kCases = {
-    unit_case("reversing_twice_gives_the_original", &reversing_twice_gives_the_original),
-    unit_case("reversing_once_gives_the_original", &reversing_once_gives_the_original),
+    case_runner::make_case("reversing_twice_gives_the_original", &reversing_twice_gives_the_original),
+    case_runner::make_case("reversing_once_gives_the_original", &reversing_once_gives_the_original),
 };
 
 }  // namespace

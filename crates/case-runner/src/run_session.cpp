@@ -6,11 +6,11 @@
 #include <string>
 #include <variant>
 
-#include "failure_report.hpp"
-#include "fatal_failure.hpp"
-#include "selection.hpp"
-#include "shuffle.hpp"
-#include "thread_count.hpp"
+#include "command_line/thread_count.hpp"
+#include "execution/failure_report.hpp"
+#include "execution/fatal_failure.hpp"
+#include "selection/selection.hpp"
+#include "selection/shuffle.hpp"
 
 namespace case_runner::detail {
 namespace {
@@ -45,7 +45,7 @@ class Session {
 
  private:
   SessionEnd list(const RunSettings& settings) {
-    auto report = io_.make_report(settings, io_.output, false);
+    auto report = io_.make_report(settings, io_.output, env_, false);
     if (!report) return io_failure(report.error());
     const Selection selection = select_cases(registry_, settings);
     ListingCounts counts;
@@ -63,7 +63,7 @@ class Session {
     if (!thread_count) {
       return main_thread_failure(thread_count.error().message, std::source_location::current());
     }
-    auto report = io_.make_report(settings, io_.output, *thread_count > 1);
+    auto report = io_.make_report(settings, io_.output, env_, *thread_count > 1);
     if (!report) return io_failure(report.error());
 
     const auto started = std::chrono::steady_clock::now();

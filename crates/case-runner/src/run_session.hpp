@@ -10,13 +10,13 @@
 #include "case_runner/descriptor.hpp"
 #include "case_runner/environment.hpp"
 #include "case_runner/report.hpp"
-#include "case_thread.hpp"
+#include "execution/case_thread.hpp"
 #include "scheduler.hpp"
 
 namespace case_runner::detail {
 
 using ReportFactory = std::function<std::expected<std::unique_ptr<RunReport>, wrenfallow::io::IoError>(
-    const RunSettings& settings, ReportOutput& output, bool multi_threaded)>;
+    const RunSettings& settings, ReportOutput& output, const Environment& env, bool multi_threaded)>;
 
 // Where a session writes, and the parts tests replace: the report factory,
 // the long-running interval and thread creation.

@@ -1,14 +1,16 @@
 #include "case_runner/runner.hpp"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "case_runner/command_line.hpp"
-#include "process_arguments.hpp"
+#include "case_runner/environment.hpp"
+#include "case_runner/report.hpp"
+#include "process/process_arguments.hpp"
+#include "process/standard_descriptors.hpp"
+#include "process/stderr_output.hpp"
 #include "run_session.hpp"
-#include "standard_descriptors.hpp"
-#include "stderr_output.hpp"
 
 namespace case_runner {
 namespace {
@@ -22,18 +24,11 @@ namespace {
 
 }  // namespace
 
-int run(std::span<const std::string> args, std::span<const CaseDescriptor> registry,
-        const Environment& env, ReportOutput& output) {
-  detail::StderrOutput errors;
-  const detail::SessionIo io{output, errors, &make_run_report};
-  return detail::run_session(parse_command_line(args, env), registry, env, io).status;
-}
-
 void test_main(std::span<const CaseDescriptor> registry) {
   detail::reserve_standard_descriptors();
-  // A closed standard output must surface as a failed write (EPIPE), which
-  // is reported, rather than silently killing the process.
-  (void)std::signal(SIGPIPE, SIG_IGN);
+  // First, because it also makes a closed pipe a failed write (EPIPE) rather
+  // than a signal, for standard error too.
+  const std::unique_ptr<ReportOutput> output = make_stdout_output();
   detail::StderrOutput errors;
   const auto args = detail::process_arguments();
   if (!args) {
@@ -41,7 +36,6 @@ void test_main(std::span<const CaseDescriptor> registry) {
     end_process({101});
   }
   const ProcessEnvironment env;
-  const std::unique_ptr<ReportOutput> output = make_stdout_output();
   const detail::SessionIo io{*output, errors, &make_run_report};
   const detail::SessionEnd end = detail::run_session(parse_command_line(*args, env), registry, env, io);
   if (end.status != 0) end_process(end);

@@ -6,8 +6,8 @@
 #include <source_location>
 #include <utility>
 
-#include "outcome.hpp"
-#include "run_state.hpp"
+#include "execution/outcome.hpp"
+#include "execution/run_state.hpp"
 
 namespace case_runner::detail {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "case_runner/events.hpp"
 #include "case_runner/report.hpp"
-#include "case_thread.hpp"
-#include "failure_report.hpp"
+#include "execution/case_thread.hpp"
+#include "execution/failure_report.hpp"
 #include "wrenfallow/io/io_error.hpp"
 
 namespace case_runner::detail {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "capture.hpp"
-#include "failure_report.hpp"
+#include "execution/capture.hpp"
+#include "execution/failure_report.hpp"
 
 namespace case_runner {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <thread>
 
-#include "capture.hpp"
 #include "case_fixtures.hpp"
 #include "case_runner/output.hpp"
+#include "execution/capture.hpp"
 #include "recording_report.hpp"
 #include "report_test_support.hpp"
 #include "run_session.hpp"

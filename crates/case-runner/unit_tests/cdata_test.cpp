@@ -1,13 +1,13 @@
 // Captured output as one-line XML character data, and the characters XML
 // cannot carry.
-#include "cdata.hpp"
+#include "reports/cdata.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "xml_text.hpp"
+#include "reports/xml_text.hpp"
 
 namespace case_runner {
 namespace {

@@ -1,6 +1,6 @@
 // When reports are coloured: the colour setting, capture, the terminal, and
 // the terminal's description in the capability database.
-#include "colour.hpp"
+#include "reports/colour.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "case_runner/environment.hpp"
+#include "process/terminal.hpp"
 #include "report_test_support.hpp"
 
 namespace case_runner {
@@ -76,7 +78,7 @@ TEST_F(TerminalEnvironment, ColourCountFromTheTerminalDescription) {
   };
   for (const TermLookup& t : table) {
     set_term(t.term);
-    EXPECT_EQ(terminal_colour_count(), t.colours) << t.term.value_or("(unset)");
+    EXPECT_EQ(detail::terminal_colour_count(ProcessEnvironment()), t.colours) << t.term.value_or("(unset)");
   }
 }
 
@@ -93,18 +95,18 @@ TEST_F(TerminalEnvironment, DescriptionFoundThroughTerminfo) {
   ASSERT_EQ(std::system(compile.c_str()), 0);  // NOLINT(cert-env33-c): tic on this test's own file
 
   set_term("wrenfallow-test");
-  EXPECT_EQ(terminal_colour_count(), 0) << "not in the system database";
+  EXPECT_EQ(detail::terminal_colour_count(ProcessEnvironment()), 0) << "not in the system database";
   set_variable("TERMINFO", dir.string());
-  EXPECT_EQ(terminal_colour_count(), 16);
+  EXPECT_EQ(detail::terminal_colour_count(ProcessEnvironment()), 16);
   set_variable("TERMINFO", std::nullopt);
   set_variable("TERMINFO_DIRS", dir.string());
-  EXPECT_EQ(terminal_colour_count(), 16);
+  EXPECT_EQ(detail::terminal_colour_count(ProcessEnvironment()), 16);
   fs::remove_all(dir);
 }
 
 struct ColourCase {
   std::string label;
-  ColorSetting setting;
+  ColourSetting setting;
   bool capture;
   bool terminal;
   std::optional<std::string> term;
@@ -125,21 +127,21 @@ const std::string kColouredRun =
 TEST_F(TerminalEnvironment, ColourOnlyWhenAskedForAndTheTerminalIsKnown) {
   const std::string known = "xterm-256color";
   const std::vector<ColourCase> table = {
-      {"always", ColorSetting::Always, true, false, known, true},
-      {"always, capture off", ColorSetting::Always, false, false, known, true},
-      {"always, unknown terminal", ColorSetting::Always, true, true, "wrenfallow-unknown", false},
-      {"always, no TERM", ColorSetting::Always, true, true, std::nullopt, false},
-      {"always, terminal without colours", ColorSetting::Always, true, true, "dumb", false},
-      {"auto, capture on, terminal", ColorSetting::Auto, true, true, known, true},
-      {"auto, not a terminal", ColorSetting::Auto, true, false, known, false},
-      {"auto, capture off", ColorSetting::Auto, false, true, known, false},
-      {"never", ColorSetting::Never, true, true, known, false},
+      {"always", ColourSetting::Always, true, false, known, true},
+      {"always, capture off", ColourSetting::Always, false, false, known, true},
+      {"always, unknown terminal", ColourSetting::Always, true, true, "wrenfallow-unknown", false},
+      {"always, no TERM", ColourSetting::Always, true, true, std::nullopt, false},
+      {"always, terminal without colours", ColourSetting::Always, true, true, "dumb", false},
+      {"auto, capture on, terminal", ColourSetting::Auto, true, true, known, true},
+      {"auto, not a terminal", ColourSetting::Auto, true, false, known, false},
+      {"auto, capture off", ColourSetting::Auto, false, true, known, false},
+      {"never", ColourSetting::Never, true, true, known, false},
   };
   for (const ColourCase& c : table) {
     set_term(c.term);
     for (OutputFormat format : {OutputFormat::Pretty, OutputFormat::Terse}) {
       RunSettings settings = settings_for(format);
-      settings.color = c.setting;
+      settings.colour = c.setting;
       settings.capture = c.capture;
       StringOutput output(c.terminal);
       auto report = report_for(settings, output, true);
@@ -162,7 +164,7 @@ TEST_F(TerminalEnvironment, ColourOnlyWhenAskedForAndTheTerminalIsKnown) {
 TEST_F(TerminalEnvironment, ListingJsonAndJunitAreNeverColoured) {
   set_term("xterm-256color");
   RunSettings listing = settings_for(OutputFormat::Pretty);
-  listing.color = ColorSetting::Always;
+  listing.colour = ColourSetting::Always;
   listing.list = true;
   StringOutput listed(true);
   auto report = report_for(listing, listed, true);
@@ -171,7 +173,7 @@ TEST_F(TerminalEnvironment, ListingJsonAndJunitAreNeverColoured) {
 
   for (OutputFormat format : {OutputFormat::Json, OutputFormat::Junit}) {
     RunSettings settings = settings_for(format);
-    settings.color = ColorSetting::Always;
+    settings.colour = ColourSetting::Always;
     StringOutput output(true);
     report = report_for(settings, output, true);
     RunDriver run(*report, 4);

@@ -1,4 +1,4 @@
-#include "failure_report.hpp"
+#include "execution/failure_report.hpp"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -10,7 +10,7 @@
 
 #include "case_runner/assert.hpp"
 #include "child_process.hpp"
-#include "thread_identity.hpp"
+#include "execution/thread_identity.hpp"
 
 namespace case_runner::detail {
 namespace {

@@ -1,5 +1,5 @@
 // Escaping of texts inside json strings.
-#include "json_escape.hpp"
+#include "reports/json_escape.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "../src/lossy_utf8.hpp"
 #include "report_test_support.hpp"
+#include "wrenfallow/utf8/utf8.hpp"
 
 namespace case_runner {
 namespace {
@@ -201,7 +201,7 @@ TEST(JsonReport, EveryLineIsReadByJq) {
 
   const CommandResult outputs = run_with_input("jq -j 'select(.stdout) | .stdout'", r.output.text);
   ASSERT_EQ(outputs.status, 0) << outputs.output;
-  EXPECT_EQ(outputs.output, lossy_utf8(every_byte) + "]]> \"quoted\"\r\n");
+  EXPECT_EQ(outputs.output, wrenfallow::utf8::lossy(every_byte) + "]]> \"quoted\"\r\n");
 
   const CommandResult names = run_with_input("jq -j 'select(.name) | .name + \"|\"'", all);
   ASSERT_EQ(names.status, 0) << names.output;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "report_test_support.hpp"
-#include "xml_text.hpp"
+#include "reports/xml_text.hpp"
 
 namespace case_runner {
 namespace {

@@ -165,7 +165,7 @@ TEST_F(LogFileTest, FileThatCannotBeCreatedIsAnError) {
     RunSettings settings = settings_for(OutputFormat::Pretty);
     settings.logfile = (dir_ / f.path).string();
     StringOutput output;
-    auto report = make_run_report(settings, output, true);
+    auto report = make_run_report(settings, output, MapEnvironment(), true);
     ASSERT_FALSE(report.has_value()) << f.label;
     EXPECT_EQ(report.error().debug(), f.expected_debug) << f.label;
   }

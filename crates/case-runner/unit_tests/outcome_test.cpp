@@ -1,4 +1,4 @@
-#include "outcome.hpp"
+#include "execution/outcome.hpp"
 
 #include "case_fixtures.hpp"
 

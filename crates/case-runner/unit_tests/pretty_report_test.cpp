@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "report_formats.hpp"
 #include "report_test_support.hpp"
+#include "reports/pretty_report.hpp"
 
 namespace case_runner {
 namespace {

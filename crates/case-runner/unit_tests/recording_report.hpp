@@ -132,7 +132,7 @@ class RecordingReport final : public RunReport {
 
 // A report factory handing out RecordingReports that write into `r`.
 inline detail::ReportFactory recording_factory(Recording& r) {
-  return [&r](const RunSettings&, ReportOutput&, bool multi_threaded)
+  return [&r](const RunSettings&, ReportOutput&, const Environment&, bool multi_threaded)
              -> std::expected<std::unique_ptr<RunReport>, wrenfallow::io::IoError> {
     r.multi_threaded = multi_threaded;
     return std::make_unique<RecordingReport>(r);

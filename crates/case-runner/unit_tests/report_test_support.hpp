@@ -108,13 +108,14 @@ inline Outcome ignored() { return {OutcomeKind::Ignored, ""}; }
 inline RunSettings settings_for(OutputFormat format) {
   RunSettings settings;
   settings.format = format;
-  settings.color = ColorSetting::Never;
+  settings.colour = ColourSetting::Never;
   return settings;
 }
 
 inline std::unique_ptr<RunReport> report_for(const RunSettings& settings, ReportOutput& output,
                                              bool multi_threaded) {
-  auto report = make_run_report(settings, output, multi_threaded);
+  // The process environment: colour tests set TERM there.
+  auto report = make_run_report(settings, output, ProcessEnvironment(), multi_threaded);
   EXPECT_TRUE(report.has_value()) << report.error().debug();
   return report ? std::move(*report) : nullptr;
 }

@@ -15,14 +15,14 @@
 #include "case_fixtures.hpp"
 #include "case_runner/assert.hpp"
 #include "case_runner/output.hpp"
-#include "case_runner/runner.hpp"
-#include "failure_report.hpp"
-#include "outcome.hpp"
+#include "execution/failure_report.hpp"
+#include "execution/outcome.hpp"
+#include "execution/thread_identity.hpp"
 #include "recording_report.hpp"
 #include "report_test_support.hpp"
+#include "run.hpp"
 #include "run_session.hpp"
-#include "shuffle.hpp"
-#include "thread_identity.hpp"
+#include "selection/shuffle.hpp"
 
 namespace case_runner {
 namespace {
@@ -688,7 +688,7 @@ TEST_F(Session, LogFileThatCannotBeCreatedEndsTheRun) {
   const CaseDescriptor registry[] = {test_case("a", passes)};
   const detail::SessionIo io{
       out, err,
-      [](const RunSettings&, ReportOutput&, bool)
+      [](const RunSettings&, ReportOutput&, const Environment&, bool)
           -> std::expected<std::unique_ptr<RunReport>, wrenfallow::io::IoError> {
         return std::unexpected(wrenfallow::io::IoError::from_errno(ENOENT));
       }};
@@ -712,19 +712,19 @@ TEST_F(Session, NothingSelectedIsASuccess) {
   EXPECT_EQ(rec.events, (Events{"run start 0", "end passed=0 failed=0 ignored=0 filtered=1"}));
 }
 
-// The public entry with the real command line and report.
+// The entry behind test_main, with the real command line and report.
 TEST(Run, ReadsTheArgumentsAndWritesTheReport) {
   (void)detail::claim_backtrace_note();
   const CaseDescriptor registry[] = {test_case("mod::a", passes), ignored(test_case("mod::b", passes))};
   const MapEnvironment env;
   StringOutput out;
   const std::vector<std::string> list_args = {"prog", "--list", "--include-ignored"};
-  EXPECT_EQ(case_runner::run(list_args, registry, env, out), 0);
+  EXPECT_EQ(detail::run(list_args, registry, env, out), 0);
   EXPECT_EQ(out.text, "mod::a: test\nmod::b: test\n\n2 tests, 0 benchmarks\n");
 
   out.text.clear();
   const std::vector<std::string> run_args = {"prog", "--test-threads", "1", "-q", "mod::"};
-  EXPECT_EQ(case_runner::run(run_args, registry, env, out), 0);
+  EXPECT_EQ(detail::run(run_args, registry, env, out), 0);
   EXPECT_TRUE(out.text.starts_with("\nrunning 2 tests\n.i\ntest result: ok. 1 passed; 0 failed; 1 ignored; "
                                    "0 measured; 0 filtered out; finished in "))
       << out.text;

@@ -1,4 +1,4 @@
-#include "selection.hpp"
+#include "selection/selection.hpp"
 
 #include "case_fixtures.hpp"
 

@@ -1,4 +1,4 @@
-#include "shuffle.hpp"
+#include "selection/shuffle.hpp"
 
 #include "case_fixtures.hpp"
 

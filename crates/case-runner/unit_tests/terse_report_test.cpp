@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "report_formats.hpp"
 #include "report_test_support.hpp"
+#include "reports/terse_report.hpp"
 
 namespace case_runner {
 namespace {

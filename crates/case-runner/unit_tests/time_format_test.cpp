@@ -1,5 +1,5 @@
 // How times are written in reports.
-#include "time_format.hpp"
+#include "reports/time_format.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "case_runner/environment.hpp"
+#include "case_runner/help_text.hpp"
 #include "case_runner/settings.hpp"
 
 namespace case_runner {
@@ -32,9 +33,5 @@ using ParseResult = std::variant<RunSettings, HelpRequested, CommandLineError, S
 // thread-count variable is not read here (see thread_count_from_env). Pure
 // apart from reading `env`; safe to call from any thread.
 ParseResult parse_command_line(std::span<const std::string> args, const Environment& env);
-
-// The full help text for invocation name `program`, ending with a line feed.
-// Pure; thread-safe.
-std::string help_text(std::string_view program);
 
 }  // namespace case_runner

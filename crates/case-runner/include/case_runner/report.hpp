@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "case_runner/environment.hpp"
 #include "case_runner/events.hpp"
 #include "case_runner/settings.hpp"
 #include "wrenfallow/io/io_error.hpp"
@@ -55,11 +56,12 @@ class RunReport {
 // Builds the report for `settings` (format, colour, show-output, time options,
 // log file) writing to `output`, which must outlive it. `multi_threaded` is
 // whether the run uses more than one thread. Colour needs the colour setting
-// to ask for it and a description of the terminal named by TERM; looking that
-// up reads the process environment, so call this on the main thread. Creating
-// the log file (empty, replacing any existing file) can fail with the
-// system's error.
+// to ask for it and a description of the terminal that TERM in `env` names;
+// looking that up uses the terminal library's global state, so call this on
+// the main thread. Creating the log file (empty, replacing any existing file)
+// can fail with the system's error.
 std::expected<std::unique_ptr<RunReport>, wrenfallow::io::IoError> make_run_report(
-    const RunSettings& settings, ReportOutput& output, bool multi_threaded);
+    const RunSettings& settings, ReportOutput& output, const Environment& env,
+    bool multi_threaded);
 
 }  // namespace case_runner

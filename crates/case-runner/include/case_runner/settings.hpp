@@ -18,7 +18,7 @@ namespace case_runner {
 // default), all (--include-ignored), or only marked ones (--ignored).
 enum class IgnoredHandling { NotIgnoredOnly, All, IgnoredOnly };
 // --color: colour when the output is a terminal that has colours, always, never.
-enum class ColorSetting { Auto, Always, Never };
+enum class ColourSetting { Auto, Always, Never };
 // --format: the report's format.
 enum class OutputFormat { Pretty, Terse, Json, Junit };
 
@@ -62,7 +62,7 @@ struct RunSettings {
   std::optional<std::string> logfile;
   bool capture = true;
   std::optional<std::size_t> test_threads;  // --test-threads only; the variable is read at run start
-  ColorSetting color = ColorSetting::Auto;
+  ColourSetting colour = ColourSetting::Auto;
   OutputFormat format = OutputFormat::Pretty;
   bool show_output = false;
   std::optional<TimeOptions> time_options;

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <pthread.h>
+
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "case_runner/descriptor.hpp"
+#include "case_runner/events.hpp"
+#include "case_runner/settings.hpp"
+#include "execution/capture.hpp"
+#include "execution/channel.hpp"
+#include "wrenfallow/io/io_error.hpp"
+
+namespace case_runner::detail {
+
+// What a case thread hands back when its body has ended. `slot` is the case's
+// position in the scheduled list.
+struct CaseResultMessage {
+  std::size_t slot = 0;
+  Outcome outcome;
+  std::optional<std::chrono::duration<double>> exec_time;
+  std::string captured_output;
+};
+
+using ResultChannel = Channel<CaseResultMessage>;
+
+// The signature of pthread_create, so tests can make thread creation fail.
+using ThreadCreator = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+
+inline constexpr std::size_t kDefaultCaseStackSize = std::size_t{2} * 1024 * 1024;
+
+// How every case of a run is started.
+struct CaseRunConfig {
+  bool capture = true;
+  std::optional<TimeOptions> time_options;
+  std::size_t stack_size = kDefaultCaseStackSize;
+  ThreadCreator create_thread = &pthread_create;
+};
+
+// A started case: its thread (none when it ran on the starting thread) and
+// the context it shares with the threads it started. Move-only; a handle
+// must be joined or detached before it is destroyed.
+class StartedCase {
+ public:
+  StartedCase() = default;
+  StartedCase(std::optional<pthread_t> thread, std::shared_ptr<CaseContext> context)
+      : thread_(thread), context_(std::move(context)) {}
+  StartedCase(const StartedCase&) = delete;
+  StartedCase& operator=(const StartedCase&) = delete;
+  StartedCase(StartedCase&& other) noexcept;
+  StartedCase& operator=(StartedCase&& other) noexcept;
+  ~StartedCase();
+
+  bool has_thread() const noexcept { return thread_.has_value(); }
+  // Waits for the case's thread to end. Returns whether a thread started by
+  // the case ended by a failure.
+  bool join();
+  // Lets the thread run on unobserved (a run that stops early).
+  void detach() noexcept;
+
+ private:
+  std::optional<pthread_t> thread_;
+  std::shared_ptr<CaseContext> context_;
+};
+
+// Runs `descriptor` on a new thread named after it, with the configured stack
+// size; its result arrives on `results` under `slot`. When the system refuses
+// the thread for lack of resources, the case runs on the calling thread
+// before this returns. Any other refusal is returned as the system's error.
+std::expected<StartedCase, wrenfallow::io::IoError> start_case(
+    const CaseDescriptor& descriptor, std::size_t slot, const CaseRunConfig& config,
+    std::shared_ptr<ResultChannel> results);
+
+// The stack size the minimum-stack variable asks for: decimal bytes; absent
+// or unreadable gives the 2 MiB default. Sizes below the system's minimum are
+// raised to it.
+std::size_t case_stack_size_from(const std::optional<std::string>& value) noexcept;
+
+}  // namespace case_runner::detail

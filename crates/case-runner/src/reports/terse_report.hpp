@@ -1,0 +1,14 @@
+#pragma once
+
+#include <memory>
+
+#include "reports/text_report.hpp"
+
+namespace case_runner {
+
+// The terse format's report: one character per case, coloured as
+// `style.painter` allows. Writes only to `output`, which must outlive it; the
+// log file is added around it by make_run_report.
+std::unique_ptr<RunReport> make_terse_report(ReportOutput& output, TextReportStyle style);
+
+}  // namespace case_runner
