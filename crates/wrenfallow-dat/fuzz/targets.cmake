@@ -11,7 +11,7 @@ set(WRENFALLOW_FUZZ_TARGETS archive decompress records command_line)
 
 set(WRENFALLOW_FUZZ_LIBS_archive wrenfallow_dat)
 set(WRENFALLOW_FUZZ_LIBS_decompress wrenfallow_dat wrenfallow_dat_writer)
-set(WRENFALLOW_FUZZ_LIBS_records wrenfallow_dat wrenfallow_dat_internals wrenfallow_dat_writer)
+set(WRENFALLOW_FUZZ_LIBS_records wrenfallow_dat wrenfallow_dat_internals wrenfallow_dat_writer wrenfallow_utf8)
 set(WRENFALLOW_FUZZ_LIBS_command_line case_runner)
 set(WRENFALLOW_FUZZ_SOURCE_command_line ${PROJECT_SOURCE_DIR}/crates/case-runner/fuzz/command_line_fuzz.cpp)
 set(WRENFALLOW_FUZZ_EXTRA_SOURCES_decompress ${WRENFALLOW_FUZZ_DIR}/oracles/plain_lrs_decoder.cpp)

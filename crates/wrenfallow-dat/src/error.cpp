@@ -4,6 +4,7 @@
 
 #include "io/io_error.hpp"
 #include "io/path_text.hpp"
+#include "wrenfallow/utf8/utf8.hpp"
 
 namespace wrenfallow::dat {
 namespace {
@@ -13,7 +14,7 @@ struct Overloaded : Handlers... {
   using Handlers::operator()...;
 };
 
-std::string path_display(const std::filesystem::path& path) { return lossy_utf8(path.native()); }
+std::string path_display(const std::filesystem::path& path) { return utf8::lossy(path.native()); }
 std::string path_debug(const std::filesystem::path& path) { return debug_quote_bytes(path.native()); }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "wrenfallow/dat/io/byte_cursor.hpp"
 #include "wrenfallow/dat/utils/compressed_u32.hpp"
 #include "wrenfallow/dat/writer/dual_did_mapper_encoder.hpp"
+#include "wrenfallow/utf8/utf8.hpp"
 
 namespace {
 
@@ -23,42 +24,6 @@ using wrenfallow::dat::fuzz::fuzz_check;
 // context frames.
 bool is_plain_end_of_input(const ReadError& error) {
   return error.frames.empty() && error.io.display() == "failed to fill whole buffer";
-}
-
-bool is_valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<std::uint8_t>(text[i]);
-    std::size_t length = 0;
-    std::uint32_t code_point = 0;
-    if (lead < 0x80) {
-      length = 1;
-      code_point = lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      code_point = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      code_point = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      code_point = lead & 0x07u;
-    } else {
-      return false;
-    }
-    if (text.size() - i < length) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<std::uint8_t>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code_point = (code_point << 6) | (next & 0x3Fu);
-    }
-    const bool overlong =
-        (length == 3 && code_point < 0x800) || (length == 4 && code_point < 0x10000);
-    const bool surrogate = code_point >= 0xD800 && code_point <= 0xDFFF;
-    if (overlong || surrogate || code_point > 0x10FFFF) return false;
-    i += length;
-  }
-  return true;
 }
 
 // A successful record: it does not depend on the bytes after it, it needs
@@ -78,7 +43,7 @@ void check_decoded_record(std::span<const std::uint8_t> input, const DualDidMapp
 
   for (const auto* names : {&record.client_enum_to_name, &record.server_enum_to_name}) {
     for (const auto& [key, name] : *names) {
-      fuzz_check(is_valid_utf8(name), "decoded names are valid UTF-8");
+      fuzz_check(wrenfallow::utf8::is_valid(name), "decoded names are valid UTF-8");
     }
   }
 
@@ -160,7 +125,7 @@ void read_as_strings(std::span<const std::uint8_t> input) {
     }
     fuzz_check(cursor.position() - before == count.length + count.value,
                "read_pstring_byte consumes its count and exactly that many bytes");
-    fuzz_check(is_valid_utf8(*text), "read_pstring_byte yields valid UTF-8");
+    fuzz_check(wrenfallow::utf8::is_valid(*text), "read_pstring_byte yields valid UTF-8");
   }
 }
 
