@@ -43,11 +43,11 @@ void copy8(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, from, 8
 class Decoder {
  public:
   Decoder(std::span<const std::uint8_t> stream, std::uint64_t declared)
-      : in_(stream.data()), end_(stream.data() + stream.size()), declared_(declared) {
+      : begin_(stream.data()), in_(stream.data()), end_(stream.data() + stream.size()), declared_(declared) {
     reserve(std::min(declared, lrs_max_decoded_size(stream.size())));
   }
 
-  std::vector<std::uint8_t> run() && {
+  std::vector<std::uint8_t> run() {
     while (!ended_) {
       decode_fast_groups();
       if (!ended_) decode_one_token();
@@ -55,6 +55,9 @@ class Decoder {
     buffer_.resize(produced_);
     return std::move(buffer_);
   }
+
+  // Stream bytes read; once run() has returned, those read before the stop.
+  std::size_t consumed() const { return static_cast<std::size_t>(in_ - begin_); }
 
  private:
   // Room for everything the stream can produce, so well-formed input never
@@ -186,6 +189,7 @@ class Decoder {
     }
   }
 
+  const std::uint8_t* const begin_;
   const std::uint8_t* in_;
   const std::uint8_t* const end_;
   const std::uint64_t declared_;
@@ -208,6 +212,15 @@ std::uint64_t lrs_max_decoded_size(std::uint64_t stream_length) noexcept {
 std::vector<std::uint8_t> decompress_lrs(std::span<const std::uint8_t> input) {
   if (input.size() < kDeclaredLengthSize) return {input.begin(), input.end()};
   return Decoder(input.subspan(kDeclaredLengthSize), load_u32_le(input.data())).run();
+}
+
+LrsDecodeResult decompress_lrs_counted(std::span<const std::uint8_t> input) {
+  if (input.size() < kDeclaredLengthSize) return {{input.begin(), input.end()}, input.size()};
+  Decoder decoder(input.subspan(kDeclaredLengthSize), load_u32_le(input.data()));
+  LrsDecodeResult result;
+  result.output = decoder.run();
+  result.consumed = kDeclaredLengthSize + decoder.consumed();
+  return result;
 }
 
 }  // namespace wrenfallow::dat
