@@ -58,21 +58,23 @@ class OrderedWorkers {
   Result take() {
     if (threads_.empty()) return work_(taken_++);
     std::unique_lock lock(mutex_);
-    std::optional<Outcome>& slot = slots_[taken_ % slots_.size()];
-    ready_.wait(lock, [&] { return slot.has_value(); });
-    Outcome outcome = std::move(*slot);
-    slot.reset();
+    Outcome& slot = slots_[taken_ % slots_.size()];
+    ready_.wait(lock, [&] { return slot.stored; });
+    Outcome outcome = std::exchange(slot, Outcome{});
     ++taken_;
     lock.unlock();
     room_.notify_all();
-    if (outcome.error) std::rethrow_exception(outcome.error);
-    return std::move(*outcome.value);
+    if (outcome.value) return std::move(*outcome.value);
+    std::rethrow_exception(outcome.error);
   }
 
  private:
+  // A slot's content: stored once the helper is done, then a value or the
+  // exception work threw.
   struct Outcome {
     std::optional<Result> value;
     std::exception_ptr error;
+    bool stored = false;
   };
 
   void run() {
@@ -87,6 +89,7 @@ class OrderedWorkers {
         index = claimed_++;
       }
       Outcome outcome;
+      outcome.stored = true;
       try {
         outcome.value.emplace(work_(index));
       } catch (...) {
@@ -105,7 +108,7 @@ class OrderedWorkers {
   std::mutex mutex_;
   std::condition_variable ready_;  // a result was stored
   std::condition_variable room_;   // a result was taken, or stopping
-  std::vector<std::optional<Outcome>> slots_;
+  std::vector<Outcome> slots_;
   std::size_t claimed_ = 0;
   std::size_t taken_ = 0;
   bool stopping_ = false;

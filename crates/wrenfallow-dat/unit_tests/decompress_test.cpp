@@ -23,7 +23,7 @@ Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); 
 Bytes stored(std::uint32_t declared, const Bytes& stream) {
   Bytes out(4 + stream.size());
   for (int k = 0; k < 4; ++k) out[k] = static_cast<std::uint8_t>(declared >> (8 * k));
-  std::copy(stream.begin(), stream.end(), out.begin() + 4);
+  std::ranges::copy(stream, out.begin() + 4);
   return out;
 }
 

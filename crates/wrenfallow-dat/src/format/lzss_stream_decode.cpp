@@ -1,9 +1,10 @@
+#include "format/lzss_stream.hpp"
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <stdexcept>
-
-#include "format/lzss_stream.hpp"
 
 namespace wrenfallow::dat::format {
 namespace {
