@@ -9,19 +9,22 @@
 #   BUILD_DIR       Release build to use or create   (default build/bench-sweep)
 #   WORK_DIR        where the archive is generated   (default BUILD_DIR/bench-sweep)
 #   ENTRIES         directory entries                (default 200000)
-#   MAPPER_RECORDS  DualDidMapper records            (default 256)
+#   MAPPER_RECORDS  DualDidMapper records            (default 64)
 #   MAPPER_BYTES    their content bytes together     (default 67108864, 64 MiB)
 #   RUNS            timed runs per command           (default 10)
+#   BASELINE_PROGRAM  another dual_did_mapper_parity (an older build) to time
+#                   in the same run, for before-and-after figures (optional)
 #
-# Goals: sweep time at most 8 times the time cat needs for the file; peak
-# memory below the directory plus twice the largest record.
+# Goals: sweep time at most 5 times the time cat needs for the file; peak
+# memory below the directory plus (processors + 1) times the largest record
+# (the sweep decodes one record per processor at a time).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$root/build/bench-sweep}
 work=${WORK_DIR:-$build/bench-sweep}
 entries=${ENTRIES:-200000}
-records=${MAPPER_RECORDS:-256}
+records=${MAPPER_RECORDS:-64}
 mapper_bytes=${MAPPER_BYTES:-67108864}
 runs=${RUNS:-10}
 
@@ -56,9 +59,14 @@ cat "$archive" >/dev/null  # warm the page cache
 
 echo "==> Timing ($runs runs each, warm cache)"
 if command -v hyperfine >/dev/null; then
+  baseline=()
+  if [[ -n ${BASELINE_PROGRAM:-} ]]; then
+    baseline=(-n baseline "env WRENFALLOW_PORTAL_DAT='$archive' '$BASELINE_PROGRAM' --exact all_retail_dual_did_mappers_parse")
+  fi
   hyperfine --warmup 2 --runs "$runs" --export-csv "$work/times.csv" \
     -n cat "cat '$archive' > /dev/null" \
-    -n sweep "env WRENFALLOW_PORTAL_DAT='$archive' '$program' --exact all_retail_dual_did_mappers_parse"
+    -n sweep "env WRENFALLOW_PORTAL_DAT='$archive' '$program' --exact all_retail_dual_did_mappers_parse" \
+    "${baseline[@]}"
   # CSV columns: command,mean,stddev,median,user,system,min,max
   cat_mean=$(awk -F, '$1 == "cat" {print $2}' "$work/times.csv")
   sweep_mean=$(awk -F, '$1 == "sweep" {print $2}' "$work/times.csv")
@@ -113,14 +121,20 @@ base_kib=$(peak_kib env "WRENFALLOW_PORTAL_DAT=$work/none" "$program" --exact al
 
 echo "==> Results"
 awk -v c="$cat_mean" -v s="$sweep_mean" -v fb="$file_bytes" \
-  'BEGIN { printf "file: %.1f MiB; cat %.3f s (%.0f MiB/s); sweep %.3f s; sweep/cat = %.2f (goal <= 8)\n",
+  'BEGIN { printf "file: %.1f MiB; cat %.3f s (%.0f MiB/s); sweep %.3f s; sweep/cat = %.2f (goal <= 5)\n",
            fb / 1048576, c, fb / 1048576 / c, s, s / c }'
+if [[ -n ${BASELINE_PROGRAM:-} && -f $work/times.csv ]]; then
+  base_mean=$(awk -F, '$1 == "baseline" {print $2}' "$work/times.csv")
+  awk -v c="$cat_mean" -v b="$base_mean" -v s="$sweep_mean" \
+    'BEGIN { printf "baseline %.3f s (%.2f x cat); this build %.3f s (%.2f x cat)\n", b, b / c, s, s / c }'
+fi
 if [[ -n ${sweep_cpu:-} ]]; then
   awk -v c="$cat_cpu" -v s="$sweep_cpu" 'BEGIN { printf "cpu time (user+sys): cat %.3f s, sweep %.3f s\n", c, s }'
 fi
 echo "load average while measuring: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
 directory_bytes=$((entries * 24))
-goal_kib=$(((directory_bytes + 2 * largest) / 1024))
+holders=$(($(nproc) + 1))
+goal_kib=$(((directory_bytes + holders * largest) / 1024))
 echo "peak RSS: sweep ${sweep_kib} KiB; same program without an archive ${base_kib} KiB"
-echo "memory goal: directory ${entries} x 24 B + 2 x largest record ${largest} B = ${goal_kib} KiB;" \
+echo "memory goal: directory ${entries} x 24 B + ${holders} x largest record ${largest} B = ${goal_kib} KiB;" \
   "sweep above the archive-less run: $((sweep_kib - base_kib)) KiB"

@@ -1,8 +1,15 @@
 // Decoding speed of compressed entries, against memcpy of the same number of
-// output bytes as the ceiling.
+// output bytes as the ceiling, and against LZ4's decoder on the same content.
 //
 //   cmake --preset bench && cmake --build --preset bench --target decompress_bench
 //   build/bench/crates/wrenfallow-dat/benches/decompress_bench
+//
+// BM_VersusLz4_MapperRecord decodes a DualDidMapper record of about 930 KB
+// made by the sample archive's generator with the writer's encoders, stored
+// once by the writer's compressor and once by LZ4's default compressor, and
+// times the two decoders in alternating rounds of the same run (best round of
+// each, CPU time of the benchmark thread). Counters: lrs_GBps, lz4_GBps (output
+// bytes per second, in 1e9) and lrs_vs_lz4, their ratio.
 //
 // BM_Decompress_<content> reports output bytes per second and, as counters,
 // that rate divided by the rate of memcpy of the same size into a warm buffer
@@ -20,7 +27,11 @@
 #include <string>
 #include <vector>
 
+#include <lz4.h>
+
+#include "portal_like_archive.hpp"
 #include "wrenfallow/dat/utils/decompress.hpp"
+#include "wrenfallow/dat/writer/dual_did_mapper_encoder.hpp"
 #include "wrenfallow/dat/writer/lzss_encoder.hpp"
 
 namespace {
@@ -162,6 +173,53 @@ void BM_Decompress_Incompressible(benchmark::State& state) {
   run_decompress(state, content);
 }
 
+// One record of the generated portal-like archives, about 930 KB stored.
+Bytes generated_mapper_record() {
+  wrenfallow::dat::sample::ArchiveShape shape;
+  shape.mapper_records = 1;
+  shape.mapper_bytes = 823'000;  // the generator gives this record 930,004 bytes
+  const auto records = wrenfallow::dat::sample::dual_did_mapper_records(shape);
+  return wrenfallow::dat::writer::encode_dual_did_mapper(records.front()).value();
+}
+
+void BM_VersusLz4_MapperRecord(benchmark::State& state) {
+  static const Bytes content = generated_mapper_record();
+  const Bytes stored = wrenfallow::dat::writer::compress_entry(content).value();
+  const int source_size = static_cast<int>(content.size());
+  std::vector<char> lz4_stored(static_cast<std::size_t>(LZ4_compressBound(source_size)));
+  // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast): LZ4 takes bytes as char
+  const int lz4_size = LZ4_compress_default(reinterpret_cast<const char*>(content.data()), lz4_stored.data(),
+                                            source_size, static_cast<int>(lz4_stored.size()));
+  const auto lz4_decode = [&] {
+    Bytes out(content.size());
+    const int n = LZ4_decompress_safe(lz4_stored.data(), reinterpret_cast<char*>(out.data()), lz4_size,
+                                      source_size);
+    benchmark::DoNotOptimize(out.data());
+    return n;
+  };
+  // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
+  const auto lrs_decode = [&] {
+    Bytes out = wrenfallow::dat::decompress_lrs(stored);
+    benchmark::DoNotOptimize(out.data());
+  };
+  if (lz4_size <= 0 || lz4_decode() != source_size || wrenfallow::dat::decompress_lrs(stored) != content) {
+    state.SkipWithError("a decoder does not give the original bytes back");
+    return;
+  }
+  double lrs_best = 0;
+  double lz4_best = 0;
+  for ([[maybe_unused]] auto _ : state) {
+    lrs_best = std::max(lrs_best, best_rate(content.size(), lrs_decode));
+    lz4_best = std::max(lz4_best, best_rate(content.size(), lz4_decode));
+  }
+  state.counters["content_KB"] = static_cast<double>(content.size()) / 1000;
+  state.counters["lrs_stored_ratio"] = static_cast<double>(stored.size()) / static_cast<double>(content.size());
+  state.counters["lz4_stored_ratio"] = static_cast<double>(lz4_size) / static_cast<double>(content.size());
+  state.counters["lrs_GBps"] = lrs_best / 1e9;
+  state.counters["lz4_GBps"] = lz4_best / 1e9;
+  state.counters["lrs_vs_lz4"] = lrs_best / lz4_best;
+}
+
 void BM_Memcpy_SameSize(benchmark::State& state) {
   static const Bytes content = mapper_like_record(1 << 20);
   Bytes target(content.size());
@@ -176,6 +234,7 @@ void BM_Memcpy_SameSize(benchmark::State& state) {
 BENCHMARK(BM_Decompress_MapperRecord);
 BENCHMARK(BM_Decompress_OverlappingRuns);
 BENCHMARK(BM_Decompress_Incompressible);
+BENCHMARK(BM_VersusLz4_MapperRecord)->Iterations(3)->Unit(benchmark::kMillisecond);
 void BM_CopyToNewVector_SameSize(benchmark::State& state) {
   static const Bytes content = mapper_like_record(1 << 20);
   for ([[maybe_unused]] auto _ : state) {

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "case_runner/assert.hpp"
@@ -13,6 +15,7 @@
 #include "case_runner/runner.hpp"
 #include "common/mod.hpp"
 #include "common/motion_command_names.hpp"
+#include "ordered_workers.hpp"
 #include "wrenfallow/dat/file_type/dat_file_type.hpp"
 #include "wrenfallow/dat/file_type/dual_did_mapper.hpp"
 #include "wrenfallow/dat/io/byte_cursor.hpp"
@@ -58,38 +61,78 @@ struct SweepTotals {
   std::size_t name_entries = 0;
 };
 
-// The entry's content, decoded and checked against the identifier it is filed
-// under: it must decode, carry that identifier and be consumed to its last
-// byte. Adds the record's map sizes to the totals. The content and the record
-// are released on return, before the caller fetches the next entry.
-void check_dual_did_mapper(const wrenfallow::dat::DatDatabase& dat, std::uint32_t id,
-                           SweepTotals& totals) {
+// What the checks need of one entry: whether it could be read, whether it
+// decoded, and then the record's own identifier, how far decoding went and
+// its map sizes. Small: the content and the record are gone by the time it
+// is looked at.
+struct RecordSummary {
+  std::optional<wrenfallow::dat::DatError> read_error;
+  std::size_t length = 0;
+  std::optional<wrenfallow::dat::ReadError> parse_error;
+  std::uint32_t record_id = 0;
+  std::size_t consumed = 0;
+  std::size_t id_entries = 0;
+  std::size_t name_entries = 0;
+};
+
+// Reads and decodes the entry filed under `id`. Checks nothing and fails
+// nothing, so it may run on any thread; the content and the record are
+// released before it returns.
+RecordSummary summarize_dual_did_mapper(const wrenfallow::dat::DatDatabase& dat, std::uint32_t id) {
   using wrenfallow::dat::ByteCursor;
   using wrenfallow::dat::DualDidMapper;
 
-  const auto bytes = dat.get_file(id);
+  RecordSummary summary;
+  auto bytes = dat.get_file(id);
   if (!bytes) {
-    case_runner::fail(
-        fmt::format("read DualDidMapper {}: {}", format_identifier(id), bytes.error().display()));
+    summary.read_error = std::move(bytes.error());
+    return summary;
   }
+  summary.length = bytes->size();
   ByteCursor cursor(*bytes);
-  const auto m = DualDidMapper::read_le(cursor);
+  auto m = DualDidMapper::read_le(cursor);
   if (!m) {
+    summary.parse_error = std::move(m.error());
+    return summary;
+  }
+  summary.record_id = m->id;
+  summary.consumed = cursor.position();
+  summary.id_entries = m->client_enum_to_id.size() + m->server_enum_to_id.size();
+  summary.name_entries = m->client_enum_to_name.size() + m->server_enum_to_name.size();
+  return summary;
+}
+
+// The checks of one entry, on the case's own thread: it must have been read,
+// decode, carry the identifier it is filed under and be consumed to its last
+// byte. Adds the record's map sizes to the totals.
+void check_dual_did_mapper(std::uint32_t id, const RecordSummary& summary, SweepTotals& totals) {
+  if (summary.read_error) {
+    case_runner::fail(
+        fmt::format("read DualDidMapper {}: {}", format_identifier(id), summary.read_error->display()));
+  }
+  if (summary.parse_error) {
     case_runner::fail(fmt::format("parse DualDidMapper {} ({} bytes): {}", format_identifier(id),
-                                  bytes->size(), m.error().display()));
+                                  summary.length, summary.parse_error->display()));
   }
   // The messages are built only when a check fails: a sweep over thousands of
   // records formats nothing on the way.
-  case_runner::assert_eq(m->id, id, [id] {
+  case_runner::assert_eq(summary.record_id, id, [id] {
     return fmt::format("DualDidMapper {} self-id mismatch", format_identifier(id));
   });
-  const std::size_t consumed = cursor.position();
-  case_runner::assert_eq(consumed, bytes->size(), [id, consumed, length = bytes->size()] {
+  const std::size_t consumed = summary.consumed;
+  case_runner::assert_eq(consumed, summary.length, [id, consumed, length = summary.length] {
     return fmt::format("DualDidMapper {} parser stopped at {} of {}", format_identifier(id),
                        consumed, length);
   });
-  totals.id_entries += m->client_enum_to_id.size() + m->server_enum_to_id.size();
-  totals.name_entries += m->client_enum_to_name.size() + m->server_enum_to_name.size();
+  totals.id_entries += summary.id_entries;
+  totals.name_entries += summary.name_entries;
+}
+
+// Helper threads for reading and decoding: one per processor, since the case
+// thread mostly waits for them. Each holds at most one record at a time.
+std::size_t decoding_threads(std::size_t records) {
+  const std::size_t processors = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+  return records < 2 ? 0 : std::min(processors, records);
 }
 
 // The identifiers the archive's kind types as DualDidMapper, ascending.
@@ -117,8 +160,14 @@ void sweep_dual_did_mappers(const std::filesystem::path& dat_path) {
   const std::vector<std::uint32_t> ids = dual_did_mapper_ids(dat);
   if (ids.empty()) case_runner::fail("expected at least one DualDidMapper record in portal.dat");
 
+  // Entries are read and decoded ahead on helper threads and checked here in
+  // ascending order, so the first failure reported is the lowest identifier
+  // that fails, as in a one-by-one sweep.
+  const std::size_t helpers = decoding_threads(ids.size());
+  OrderedWorkers<RecordSummary> summaries(ids.size(), helpers, helpers,
+                                          [&](std::size_t i) { return summarize_dual_did_mapper(dat, ids[i]); });
   SweepTotals totals;
-  for (const std::uint32_t id : ids) check_dual_did_mapper(dat, id, totals);
+  for (const std::uint32_t id : ids) check_dual_did_mapper(id, summaries.take(), totals);
   case_runner::print_stdout(fmt::format(
       "Parsed {} DualDidMapper records, {} total id entries, {} total name entries\n", ids.size(),
       totals.id_entries, totals.name_entries));

@@ -13,6 +13,7 @@
 namespace {
 
 using wrenfallow::dat::decompress_lrs;
+using wrenfallow::dat::decompress_lrs_counted;
 using wrenfallow::dat::lrs_max_decoded_size;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -20,9 +21,9 @@ Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); 
 
 // A declared length followed by a token stream.
 Bytes stored(std::uint32_t declared, const Bytes& stream) {
-  Bytes out{static_cast<std::uint8_t>(declared), static_cast<std::uint8_t>(declared >> 8),
-            static_cast<std::uint8_t>(declared >> 16), static_cast<std::uint8_t>(declared >> 24)};
-  out.insert(out.end(), stream.begin(), stream.end());
+  Bytes out(4 + stream.size());
+  for (int k = 0; k < 4; ++k) out[k] = static_cast<std::uint8_t>(declared >> (8 * k));
+  std::ranges::copy(stream, out.begin() + 4);
   return out;
 }
 
@@ -122,6 +123,41 @@ TEST(Decompress, TruncatedWorkedExampleYieldsWhatWasDecoded) {
   }
 }
 
+// How far the decoder read when it stopped: the declared length, control
+// bytes and whole tokens, nothing after the stop and not a lone byte left for
+// a back-reference. The output is always decompress_lrs's.
+struct CountedCase {
+  std::string name;
+  Bytes input;
+  std::size_t consumed;
+};
+
+TEST(Decompress, CountedReportsTheBytesReadWhenDecodingStopped) {
+  const Bytes eight_literals{0x00, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
+  Bytes eight_then_more = eight_literals;
+  eight_then_more.insert(eight_then_more.end(), {0x00, 'i', 'j'});
+  const std::vector<CountedCase> table{
+      {"empty_input", {}, 0},
+      {"three_bytes_unchanged", {0x01, 0x02, 0x03}, 3},
+      {"declared_length_alone", stored(5, {}), 4},
+      {"declared_zero_reads_no_token", stored(0, {0x00, 'a', 'b'}), 4},
+      {"worked_example_to_its_end", stored(10, kAbcStream), 10},
+      {"cut_inside_a_reference_still_read_the_reference", stored(8, kAbcStream), 10},
+      {"stream_running_out_reads_everything", stored(100, kAbcStream), 10},
+      {"bytes_after_the_declared_length_are_not_read", stored(3, {0x00, 'a', 'b', 'c', 'd', 'e'}), 8},
+      {"end_pair_is_read_later_bytes_are_not", stored(10, {0x40, 'a', 0x00, 0x00, 'z', 'z'}), 8},
+      {"control_byte_as_last_byte_is_read", stored(20, {0x00, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0x00}), 14},
+      {"lone_byte_for_a_reference_is_not_read", stored(20, {0x40, 'a', 0x01}), 6},
+      {"output_complete_after_eight_tokens_needs_no_control_byte", stored(8, eight_then_more), 13},
+      {"reference_on_empty_output_is_read", stored(5, {0x80, 0x01, 0x0F, 'a', 'b'}), 9},
+  };
+  for (const CountedCase& c : table) {
+    const auto [output, consumed] = decompress_lrs_counted(c.input);
+    EXPECT_EQ(output, decompress_lrs(c.input)) << c.name;
+    EXPECT_EQ(consumed, c.consumed) << c.name;
+  }
+}
+
 TEST(Decompress, MaxDecodedSizeOfStreamLengths) {
   const std::vector<std::pair<std::uint64_t, std::uint64_t>> table{
       {0, 0},    {1, 0},     {2, 1},     {3, 17},    {4, 18},     {5, 34},   {15, 119},
@@ -187,8 +223,10 @@ TEST(Decompress, RefusedReservationStillDecodesEverything) {
 }
 
 // Straightforward one-byte-at-a-time decoder used to check the decoder's wide
-// copies and literal runs on streams no one wrote by hand.
-Bytes decode_byte_at_a_time(const Bytes& input) {
+// copies and literal runs on streams no one wrote by hand; `consumed` counts
+// the input bytes it read.
+Bytes decode_byte_at_a_time(const Bytes& input, std::size_t* consumed = nullptr) {
+  if (consumed != nullptr) *consumed = input.size();
   if (input.size() < 4) return input;
   const std::uint64_t declared = input[0] | (input[1] << 8) | (input[2] << 16) | (std::uint64_t{input[3]} << 24);
   Bytes out;
@@ -215,6 +253,7 @@ Bytes decode_byte_at_a_time(const Bytes& input) {
     }
     bit >>= 1;
   }
+  if (consumed != nullptr) *consumed = i;
   return out;
 }
 
@@ -267,8 +306,12 @@ TEST(Decompress, AgreesWithByteAtATimeDecodingOnRandomStreams) {
     }
     const Bytes input = stored(declared, stream);
     const Bytes out = decompress_lrs(input);
-    ASSERT_EQ(out, decode_byte_at_a_time(input)) << "round " << round;
+    std::size_t consumed = 0;
+    ASSERT_EQ(out, decode_byte_at_a_time(input, &consumed)) << "round " << round;
     ASSERT_LE(out.size(), lrs_max_decoded_size(stream.size()));
+    const auto counted = decompress_lrs_counted(input);
+    ASSERT_EQ(counted.output, out) << "round " << round;
+    ASSERT_EQ(counted.consumed, consumed) << "round " << round;
   }
 }
 

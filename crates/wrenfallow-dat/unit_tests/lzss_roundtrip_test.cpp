@@ -110,6 +110,13 @@ TEST_P(RoundTrip, DecodesToTheSameBytes) {
   EXPECT_TRUE(decoded == content) << "first difference at "
                                   << std::mismatch(decoded.begin(), decoded.end(), content.begin()).first -
                                          decoded.begin();
+  // Bytes stored after the stream are never read: the count stops at the
+  // stream's last token.
+  Bytes padded = *stored;
+  padded.insert(padded.end(), {0xFF, 0x01, 0x0F, 0x01, 0x0F});
+  const auto counted = wrenfallow::dat::decompress_lrs_counted(padded);
+  EXPECT_EQ(counted.consumed, stored->size());
+  EXPECT_TRUE(counted.output == content);
 }
 
 Bytes all_byte_values() {

@@ -4,7 +4,9 @@
 
 namespace wrenfallow::dat::fuzz {
 
-std::vector<std::uint8_t> plain_lrs_decode(std::span<const std::uint8_t> input) {
+std::vector<std::uint8_t> plain_lrs_decode(std::span<const std::uint8_t> input,
+                                           std::size_t* consumed) {
+  if (consumed != nullptr) *consumed = input.size();
   if (input.size() < 4) return {input.begin(), input.end()};
   const std::uint64_t declared =
       static_cast<std::uint64_t>(input[0]) | (static_cast<std::uint64_t>(input[1]) << 8) |
@@ -40,6 +42,7 @@ std::vector<std::uint8_t> plain_lrs_decode(std::span<const std::uint8_t> input) 
     }
     control_bit >>= 1;
   }
+  if (consumed != nullptr) *consumed = 4 + at;
   return out;
 }
 

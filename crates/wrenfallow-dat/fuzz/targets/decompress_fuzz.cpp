@@ -24,8 +24,13 @@ std::uint32_t declared_length(std::span<const std::uint8_t> stored) {
 // than the declared length or than the stream could hold.
 void decode_as_stored(std::span<const std::uint8_t> stored) {
   const std::vector<std::uint8_t> decoded = wrenfallow::dat::decompress_lrs(stored);
-  fuzz_check(decoded == wrenfallow::dat::fuzz::plain_lrs_decode(stored),
+  std::size_t plain_consumed = 0;
+  fuzz_check(decoded == wrenfallow::dat::fuzz::plain_lrs_decode(stored, &plain_consumed),
              "decompress_lrs agrees with the plain decoder");
+  const wrenfallow::dat::LrsDecodeResult counted = wrenfallow::dat::decompress_lrs_counted(stored);
+  fuzz_check(counted.output == decoded, "decompress_lrs_counted gives decompress_lrs's output");
+  fuzz_check(counted.consumed == plain_consumed,
+             "decompress_lrs_counted reads as far as the plain decoder");
   if (stored.size() < 4) {
     fuzz_check(std::ranges::equal(decoded, stored),
                "input shorter than 4 bytes comes back unchanged");

@@ -1,4 +1,6 @@
 #include <array>
+#include <cstddef>
+#include <cstring>
 
 #include "code_point_writer.hpp"
 #include "decoders.hpp"
@@ -21,8 +23,8 @@ constexpr char32_t code_point_of(std::uint8_t byte) {
   return byte;  // ASCII below, Latin-1 (U+00A0-U+00FF) above
 }
 
-// Every byte's UTF-8 form, worked out once at compile time, so decoding is a
-// table copy per byte.
+// Every byte's UTF-8 form, worked out once at compile time, so decoding a
+// non-ASCII byte is a table copy.
 struct Utf8Form {
   std::uint8_t size = 0;
   std::array<char, 3> bytes{};
@@ -56,17 +58,66 @@ constexpr std::array<Utf8Form, 256> make_table() {
 
 constexpr std::array<Utf8Form, 256> kTable = make_table();
 
+// How many bytes longer than the input byte its UTF-8 form is: 0 for ASCII.
+constexpr std::array<std::uint8_t, 256> make_growth() {
+  std::array<std::uint8_t, 256> growth{};
+  for (unsigned byte = 0; byte < 256; ++byte) growth[byte] = static_cast<std::uint8_t>(kTable[byte].size - 1);
+  return growth;
+}
+
+constexpr std::array<std::uint8_t, 256> kGrowth = make_growth();
+
+constexpr std::size_t kWord = 8;
+constexpr std::uint64_t kHighBits = 0x8080'8080'8080'8080ULL;
+
+std::uint64_t load_word(const std::uint8_t* p) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, p, kWord);
+  return word;
+}
+
+// The decoded length: the input's, plus what each non-ASCII byte adds. Words
+// of eight ASCII bytes add nothing and are passed over whole.
+std::size_t decoded_size(std::span<const std::uint8_t> bytes) {
+  const std::uint8_t* p = bytes.data();
+  const std::uint8_t* const end = p + bytes.size();
+  std::size_t size = bytes.size();
+  for (; end - p >= static_cast<std::ptrdiff_t>(kWord); p += kWord) {
+    if ((load_word(p) & kHighBits) == 0) continue;
+    for (std::size_t i = 0; i < kWord; ++i) size += kGrowth[p[i]];
+  }
+  for (; p != end; ++p) size += kGrowth[*p];
+  return size;
+}
+
 }  // namespace
 
+// Names are mostly ASCII with an accented letter here and there: runs of
+// eight ASCII bytes are copied as one word, other ASCII bytes one at a time,
+// and only the rest go through the table.
 std::string decode_windows_1252(std::span<const std::uint8_t> bytes) {
-  std::size_t size = 0;
-  for (const std::uint8_t byte : bytes) size += kTable[byte].size;
-
+  const std::size_t size = decoded_size(bytes);
   std::string out;
   out.resize_and_overwrite(size, [&](char* dest, std::size_t) {
-    for (const std::uint8_t byte : bytes) {
+    const std::uint8_t* p = bytes.data();
+    const std::uint8_t* const end = p + bytes.size();
+    while (p != end) {
+      while (end - p >= static_cast<std::ptrdiff_t>(kWord) && (load_word(p) & kHighBits) == 0) {
+        std::memcpy(dest, p, kWord);
+        dest += kWord;
+        p += kWord;
+      }
+      if (p == end) break;
+      const std::uint8_t byte = *p++;
+      if (byte < 0x80) {
+        *dest++ = static_cast<char>(byte);
+        continue;
+      }
       const Utf8Form& form = kTable[byte];
-      for (std::uint8_t i = 0; i < form.size; ++i) *dest++ = form.bytes[i];
+      dest[0] = form.bytes[0];
+      dest[1] = form.bytes[1];
+      if (form.size == 3) dest[2] = form.bytes[2];
+      dest += form.size;
     }
     return size;
   });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -28,6 +29,20 @@ namespace wrenfallow::dat {
 // memory for bytes actually produced throws (std::bad_alloc). Pure; safe to
 // call from many threads at once.
 std::vector<std::uint8_t> decompress_lrs(std::span<const std::uint8_t> input);
+
+// What decompress_lrs gives, and how much of the input it read to get there.
+struct LrsDecodeResult {
+  std::vector<std::uint8_t> output;
+  std::size_t consumed = 0;
+};
+
+// Exactly decompress_lrs(input) as `output`, plus in `consumed` the number of
+// input bytes read when decoding stopped: the 4-byte declared length, every
+// control byte fetched and every token read in full (the end pair included),
+// but not a lone byte left for a back-reference nor anything after the stop.
+// Input shorter than 4 bytes gives input.size(). Never fails; memory as for
+// decompress_lrs.
+LrsDecodeResult decompress_lrs_counted(std::span<const std::uint8_t> input);
 
 // The most bytes any token stream of `stream_length` bytes (the part after
 // the declared length) can decode to: every 17 bytes, one control byte and

@@ -1,0 +1,59 @@
+// The windows-1252 decoder passes over ASCII a word at a time; wherever the
+// non-ASCII bytes fall relative to those words, the text must be the one the
+// byte-by-byte table gives (the table itself is checked in text_decode_test).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "wrenfallow/dat/text/decode.hpp"
+
+namespace {
+
+using wrenfallow::dat::decode_text;
+
+std::string decode(const std::vector<std::uint8_t>& bytes) { return decode_text(std::span(bytes)); }
+
+// Each byte decoded on its own: one character per byte, no word paths.
+std::string decode_byte_by_byte(const std::vector<std::uint8_t>& bytes) {
+  std::string text;
+  for (const std::uint8_t byte : bytes) text += decode({byte});
+  return text;
+}
+
+// The first byte is ASCII, so no byte-order mark is ever seen.
+TEST(Windows1252Runs, OneHighByteAtEveryPositionOfEveryLength) {
+  // Two-byte forms (Latin-1, a C1 control, a two-byte table entry) and a
+  // three-byte form, at the start, the end and inside words.
+  const std::vector<std::uint8_t> high_bytes{0xE9, 0xFF, 0x81, 0x8A, 0x80, 0x9F};
+  for (std::size_t length = 1; length <= 40; ++length) {
+    for (std::size_t at = 1; at < length; ++at) {
+      for (const std::uint8_t high : high_bytes) {
+        std::vector<std::uint8_t> bytes(length);
+        for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>('a' + i % 26);
+        bytes[at] = high;
+        ASSERT_EQ(decode(bytes), decode_byte_by_byte(bytes)) << "length " << length << ", byte " << int{high}
+                                                              << " at " << at;
+      }
+    }
+  }
+}
+
+TEST(Windows1252Runs, RandomMixesOfAsciiRunsAndHighBytes) {
+  std::mt19937 rng(1252);
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<std::uint8_t> bytes{'N'};
+    const std::size_t length = rng() % 80;
+    const unsigned high_percent = rng() % 3 == 0 ? 50 : 5;
+    while (bytes.size() < length) {
+      const bool high = rng() % 100 < high_percent;
+      bytes.push_back(static_cast<std::uint8_t>(high ? 0x80 + rng() % 0x80 : rng() % 0x80));
+    }
+    ASSERT_EQ(decode(bytes), decode_byte_by_byte(bytes)) << "round " << round;
+  }
+}
+
+}  // namespace
