@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -63,12 +64,12 @@ TEST(FormatRoundTrip, HeaderReadsBackFromItsStoredBytes) {
 TEST(FormatRoundTrip, EntryAndNodeReadBackFromTheirStoredBytes) {
   std::array<std::uint32_t, kBranchCount> branches{};
   for (std::size_t i = 0; i < kBranchCount; ++i) branches[i] = static_cast<std::uint32_t>(0x1000 + 7 * i);
-  std::vector<DatFileEntry> entries;
-  for (std::uint32_t i = 0; i < kEntryCapacity; ++i) entries.push_back(distinct_entry(i + 1));
+  std::vector<DatFileEntry> entries(kEntryCapacity);
+  for (std::uint32_t i = 0; i < kEntryCapacity; ++i) entries[i] = distinct_entry(i + 1);
 
   // A count that disagrees with the entries stored is written as given.
   for (const std::uint32_t count : {0U, 3U, 61U, 62U}) {
-    const std::vector<DatFileEntry> stored(entries.begin(), entries.begin() + std::min<std::size_t>(count, 61));
+    const std::span<const DatFileEntry> stored(entries.data(), std::min<std::size_t>(count, kEntryCapacity));
     const Bytes bytes = encode_node(branches, count, stored);
     ASSERT_EQ(bytes.size(), kNodeBytes);
     const NodeView view(bytes);

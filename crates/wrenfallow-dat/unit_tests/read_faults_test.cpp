@@ -66,7 +66,7 @@ class InjectedReads {
 
 Bytes content_for(std::uint32_t index) {
   Bytes bytes(200 + index * 37 % 3000);
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>((i / 7 + index * 5) & 0xFF);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>((i / 7 + std::size_t{index} * 5) & 0xFF);
   return bytes;
 }
 
@@ -113,8 +113,8 @@ TEST(ReadFaults, EveryReadOfOpenAndGetFile) {
   const auto image = writer::build_archive(archive_contents());
   ASSERT_TRUE(image.has_value()) << image.error().message;
   const test_support::TempFile file(image->bytes);
-  std::vector<std::uint32_t> ids;
-  for (std::uint32_t i = 0; i < 70; ++i) ids.push_back(0x0E000000 + i);
+  std::vector<std::uint32_t> ids(70);
+  for (std::uint32_t i = 0; i < ids.size(); ++i) ids[i] = 0x0E000000 + i;
 
   const StepsRun clean = run_steps(file.path(), ids, FaultPlan{});
   ASSERT_EQ(clean.outcomes.size(), ids.size() + 1);
