@@ -114,8 +114,7 @@ DatResult<void> DatDatabase::read_directory() {
   };
   const std::uint64_t node_limit = file_.length() / kNodeBytes;
   std::uint64_t nodes_read = 0;
-  // The nodes on the path from the root to the node being read.
-  boost::unordered_flat_set<std::uint32_t> being_read;
+  boost::unordered_flat_set<std::uint32_t> being_read;  // the nodes from the root to the one being read
   std::vector<Step> steps;
   std::vector<std::uint32_t> children;
   std::vector<std::uint8_t> node(kNodeBytes + chain_read_slack(header_.block_size, kNodeBytes));
@@ -133,6 +132,7 @@ DatResult<void> DatDatabase::read_directory() {
           "directory node at offset {} is its own ancestor: the directory loops", step.offset)));
     }
     if (auto read = read_node(step.offset, node, children); !read) return read;
+    node_offsets_.push_back(step.offset);
     if (++nodes_read > node_limit) {
       return std::unexpected(DatError::corruption(fmt::format(
           "directory has more than the {} nodes a file of {} bytes can hold", node_limit, file_.length())));
@@ -248,6 +248,11 @@ DatResult<std::vector<std::uint8_t>> DatDatabase::get_file(std::uint32_t id) con
 DatResult<std::vector<std::uint8_t>> DatDatabase::read_file_data(std::uint32_t offset,
                                                                  std::uint32_t size) const {
   return read_chain(file_, header_.block_size, offset, size);
+}
+
+DatResult<std::vector<std::uint8_t>> DatDatabase::read_file_data(std::uint32_t offset, std::uint32_t size,
+                                                                 std::vector<std::uint32_t>& block_offsets) const {
+  return read_chain(file_, header_.block_size, offset, size, &block_offsets);
 }
 
 }  // namespace wrenfallow::dat

@@ -63,8 +63,8 @@ enum class WalkMode {
 class ChainWalk {
  public:
   ChainWalk(const PositionedFile& file, std::uint32_t block_size, std::uint32_t first_block,
-            std::uint64_t size) noexcept
-      : file_(file), block_size_(block_size), first_block_(first_block), size_(size) {}
+            std::uint64_t size, std::vector<std::uint32_t>* blocks = nullptr) noexcept
+      : file_(file), block_size_(block_size), first_block_(first_block), size_(size), blocks_(blocks) {}
 
   // The walk as the format defines it, one link read and one payload read per
   // block. In Read mode the payload lands in `out` (size_ bytes).
@@ -80,6 +80,7 @@ class ChainWalk {
       std::array<std::uint8_t, kLinkSize> link_bytes{};
       if (auto read = file_.read_exact_at_compat(link_bytes, current); !read) return std::unexpected(read.error());
       const std::uint32_t link = little_endian::load_u32(link_bytes.data());
+      note_block(current);
       const std::uint64_t payload_at = current + kLinkSize;
       if (payload_at > kLargestPayloadStart) {
         return std::unexpected(DatError::corruption(fmt::format(
@@ -133,6 +134,7 @@ class ChainWalk {
         // The last block's link is never followed, whatever it holds.
         const bool last = index + 1 == block_count;
         if (!last && little_endian::load_u32(block) != here.block + block_size_) return here;
+        note_block(here.block);
         std::memmove(buffer + here.filled, block + kLinkSize, static_cast<std::size_t>(payload));
       }
     }
@@ -149,6 +151,11 @@ class ChainWalk {
   }
 
  private:
+  // Records a block whose link has been read, when the caller asked for them.
+  void note_block(std::uint64_t block) const {
+    if (blocks_ != nullptr) blocks_->push_back(static_cast<std::uint32_t>(block));
+  }
+
   DatResult<void> take_payload(WalkMode mode, std::uint8_t* out, std::uint64_t filled, std::uint64_t at,
                                std::uint64_t length) const {
     if (mode == WalkMode::CheckOnly) {
@@ -175,6 +182,7 @@ class ChainWalk {
   std::uint32_t block_size_;
   std::uint32_t first_block_;
   std::uint64_t size_;
+  std::vector<std::uint32_t>* blocks_;
 };
 
 }  // namespace
@@ -186,9 +194,11 @@ std::size_t chain_read_slack(std::uint32_t block_size, std::uint64_t size) {
 }
 
 DatResult<void> read_chain_into(const PositionedFile& file, std::uint32_t block_size, std::uint32_t offset,
-                                std::uint64_t size, std::span<std::uint8_t> buffer) {
+                                std::uint64_t size, std::span<std::uint8_t> buffer,
+                                std::vector<std::uint32_t>* blocks) {
+  if (blocks != nullptr) blocks->clear();
   if (size == 0) return {};
-  const ChainWalk chain(file, block_size, offset, size);
+  const ChainWalk chain(file, block_size, offset, size, blocks);
   if (size > file.length()) return std::unexpected(chain.oversize_error());
 
   std::optional<WalkStart> rest = WalkStart{offset, 0};
@@ -200,12 +210,16 @@ DatResult<void> read_chain_into(const PositionedFile& file, std::uint32_t block_
 }
 
 DatResult<std::vector<std::uint8_t>> read_chain(const PositionedFile& file, std::uint32_t block_size,
-                                                std::uint32_t offset, std::uint32_t size) {
+                                                std::uint32_t offset, std::uint32_t size,
+                                                std::vector<std::uint32_t>* blocks) {
   if (size > file.length()) {
-    return std::unexpected(ChainWalk(file, block_size, offset, size).oversize_error());
+    if (blocks != nullptr) blocks->clear();
+    return std::unexpected(ChainWalk(file, block_size, offset, size, blocks).oversize_error());
   }
   std::vector<std::uint8_t> data(size + chain_read_slack(block_size, size));
-  if (auto read = read_chain_into(file, block_size, offset, size, data); !read) return std::unexpected(read.error());
+  if (auto read = read_chain_into(file, block_size, offset, size, data, blocks); !read) {
+    return std::unexpected(read.error());
+  }
   data.resize(size);
   return data;
 }

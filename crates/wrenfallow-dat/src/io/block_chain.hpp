@@ -27,12 +27,17 @@ std::size_t chain_read_slack(std::uint32_t block_size, std::uint64_t size);
 // below 4, a block whose payload would start beyond 4 GiB, a loop of
 // payload-less blocks, or a size larger than the file that the chain could
 // only deliver by reading blocks more than once.
+// When `blocks` is given it is cleared and receives the offset of every block
+// whose link was read, in chain order, also when the read fails part-way.
 DatResult<void> read_chain_into(const PositionedFile& file, std::uint32_t block_size,
-                                std::uint32_t offset, std::uint64_t size, std::span<std::uint8_t> buffer);
+                                std::uint32_t offset, std::uint64_t size, std::span<std::uint8_t> buffer,
+                                std::vector<std::uint32_t>* blocks = nullptr);
 
 // The chain's first `size` payload bytes in a new buffer. A size larger than
-// the file is refused, as above, before the buffer is allocated.
+// the file is refused, as above, before the buffer is allocated. `blocks` as
+// for read_chain_into.
 DatResult<std::vector<std::uint8_t>> read_chain(const PositionedFile& file, std::uint32_t block_size,
-                                                std::uint32_t offset, std::uint32_t size);
+                                                std::uint32_t offset, std::uint32_t size,
+                                                std::vector<std::uint32_t>* blocks = nullptr);
 
 }  // namespace wrenfallow::dat

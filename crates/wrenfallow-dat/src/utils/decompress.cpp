@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace wrenfallow::dat {
 namespace {
@@ -47,13 +48,15 @@ class Decoder {
     reserve(std::min(declared, lrs_max_decoded_size(stream.size())));
   }
 
-  std::vector<std::uint8_t> run() && {
+  // The output, and how many stream bytes were read.
+  std::pair<std::vector<std::uint8_t>, std::size_t> run() && {
+    const std::uint8_t* const start = in_;
     while (!ended_) {
       decode_fast_groups();
       if (!ended_) decode_one_token();
     }
     buffer_.resize(produced_);
-    return std::move(buffer_);
+    return {std::move(buffer_), static_cast<std::size_t>(in_ - start)};
   }
 
  private:
@@ -206,8 +209,13 @@ std::uint64_t lrs_max_decoded_size(std::uint64_t stream_length) noexcept {
 }
 
 std::vector<std::uint8_t> decompress_lrs(std::span<const std::uint8_t> input) {
-  if (input.size() < kDeclaredLengthSize) return {input.begin(), input.end()};
-  return Decoder(input.subspan(kDeclaredLengthSize), load_u32_le(input.data())).run();
+  return decompress_lrs_counted(input).output;
+}
+
+LrsDecodeResult decompress_lrs_counted(std::span<const std::uint8_t> input) {
+  if (input.size() < kDeclaredLengthSize) return {{input.begin(), input.end()}, input.size()};
+  auto [output, stream_read] = Decoder(input.subspan(kDeclaredLengthSize), load_u32_le(input.data())).run();
+  return {std::move(output), kDeclaredLengthSize + stream_read};
 }
 
 }  // namespace wrenfallow::dat

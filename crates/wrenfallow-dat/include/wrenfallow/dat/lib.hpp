@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <vector>
 
 #include "wrenfallow/dat/error.hpp"
@@ -115,6 +116,18 @@ class DatDatabase {
   // that Io error is the result, as it would be without the refusal).
   DatResult<std::vector<std::uint8_t>> read_file_data(std::uint32_t offset, std::uint32_t size) const;
 
+  // read_file_data, and `block_offsets` (cleared first) receives the absolute
+  // offset of each block whose link the chain read, in chain order: every
+  // block of a sound chain, or the blocks read before a failure. Blocks that
+  // the last block's payload runs on into are not listed.
+  DatResult<std::vector<std::uint8_t>> read_file_data(std::uint32_t offset, std::uint32_t size,
+                                                      std::vector<std::uint32_t>& block_offsets) const;
+
+  // The absolute offset of every directory node open() read, in walk order
+  // (pre-order, children in branch order); a node reached by two branches is
+  // listed twice. Empty for an empty directory. Never fails.
+  std::span<const std::uint32_t> directory_node_offsets() const noexcept { return node_offsets_; }
+
  private:
   DatDatabase(DatHeader header, PositionedFile file);
 
@@ -124,6 +137,7 @@ class DatDatabase {
 
   DatHeader header_;
   FileMap files_;
+  std::vector<std::uint32_t> node_offsets_;
   PositionedFile file_;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -28,6 +29,21 @@ namespace wrenfallow::dat {
 // memory for bytes actually produced throws (std::bad_alloc). Pure; safe to
 // call from many threads at once.
 std::vector<std::uint8_t> decompress_lrs(std::span<const std::uint8_t> input);
+
+// What decompress_lrs_counted yields: the decoded bytes and how many input
+// bytes the decoder had read when it stopped.
+struct LrsDecodeResult {
+  std::vector<std::uint8_t> output;
+  std::size_t consumed = 0;
+};
+
+// decompress_lrs, plus the number of input bytes read when decoding stopped,
+// the 4-byte declared length included (an ending pair counts as read; bytes
+// left after the declared length was reached do not). Input shorter than 4
+// bytes comes back unchanged with all of it counted. Lets a caller tell a
+// stream that fits its stored bytes exactly from one that ends early or
+// carries bytes it never needed. Never fails; pure.
+LrsDecodeResult decompress_lrs_counted(std::span<const std::uint8_t> input);
 
 // The most bytes any token stream of `stream_length` bytes (the part after
 // the declared length) can decode to: every 17 bytes, one control byte and
