@@ -15,6 +15,17 @@ void BlockLedger::add_chain(std::uint32_t owner, std::span<const std::uint32_t> 
   if (!blocks.empty()) sorted_ = false;
 }
 
+void BlockLedger::absorb(BlockLedger&& other) {
+  if (other.meetings_.empty()) return;
+  if (meetings_.empty()) {
+    meetings_ = std::move(other.meetings_);
+  } else {
+    meetings_.insert(meetings_.end(), other.meetings_.begin(), other.meetings_.end());
+  }
+  other.meetings_.clear();
+  sorted_ = false;
+}
+
 void BlockLedger::sort_once() {
   if (!sorted_) std::ranges::sort(meetings_);
   sorted_ = true;

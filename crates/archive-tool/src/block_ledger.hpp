@@ -14,6 +14,9 @@ class BlockLedger {
   // Notes that `owner`'s chain passed through each of `blocks`.
   void add_chain(std::uint32_t owner, std::span<const std::uint32_t> blocks);
 
+  // Takes over every block `other` noted.
+  void absorb(BlockLedger&& other);
+
   // A block met more than once: in the chains of two owners, or twice in
   // one owner's chain (first == second).
   struct SharedBlock {

@@ -1,13 +1,12 @@
 #include <unistd.h>
 
-#include <cstdio>
-
 #include <wrenfallow/dat/error.hpp>
 
 #include "commands.hpp"
 #include "diagnostics.hpp"
 #include "exit_status.hpp"
 #include "open_archive.hpp"
+#include "standard_output.hpp"
 
 namespace archive_tool {
 
@@ -30,7 +29,7 @@ int run_cat(const CatOptions& options) {
     report_error(bytes.error().display());
     return kExitArchiveProblem;
   }
-  std::fwrite(bytes->data(), 1, bytes->size(), stdout);
+  write_output(*bytes);
   return kExitSuccess;
 }
 

@@ -1,13 +1,12 @@
 #include <fmt/format.h>
 
-#include <numeric>
-
-#include <wrenfallow/dat/file_type/dat_file_type.hpp>
+#include <span>
+#include <vector>
 
 #include "block_ledger.hpp"
 #include "commands.hpp"
 #include "diagnostics.hpp"
-#include "entry_checks.hpp"
+#include "entry_scan.hpp"
 #include "entry_id.hpp"
 #include "exit_status.hpp"
 #include "json_output.hpp"
@@ -19,7 +18,6 @@ namespace archive_tool {
 namespace {
 
 using wrenfallow::dat::DatDatabase;
-using wrenfallow::dat::DatFileType;
 
 // The stored length of a directory node.
 constexpr std::uint32_t kNodeBytes = 1716;
@@ -79,44 +77,22 @@ void check_archive(const DatDatabase& db, bool show_progress, std::vector<Proble
   totals.entries = ids.size();
   ProgressLine progress(show_progress, "check", ids.size(), totals.stored_bytes);
 
-  const auto kind = db.dat_kind();
-  BlockLedger ledger;
-  std::vector<std::uint32_t> blocks;
-  for (std::uint32_t index = 0; index < ids.size(); ++index) {
-    const std::uint32_t id = ids[index];
-    const auto& entry = db.files().find(id)->second;
-    auto stored = db.read_file_data(entry.offset, entry.size, blocks);
-    ledger.add_chain(index, blocks);
-    progress.advance(entry.size);
-    if (!stored) {
-      problems.push_back({ProblemKind::Read, id, stored.error().display()});
-      continue;
-    }
-    const bool is_record = DatFileType::from_id_in_dat(id, kind) == DatFileType::DualDataIDMapper;
-    if (!entry.is_compressed()) {
-      if (is_record) check_dual_did_mapper(id, *stored, problems);
-      continue;
-    }
-    DecodedEntry decoded = decode_compressed(id, *stored);
-    if (decoded.problem) {
-      // A record decoded from a damaged stream would only repeat the fault.
-      problems.push_back(std::move(*decoded.problem));
-    } else if (is_record) {
-      check_dual_did_mapper(id, decoded.content, problems);
-    }
-  }
+  EntryScan scan = scan_entries(
+      db, ids, [&progress](std::uint64_t entries, std::uint64_t bytes) { progress.update(entries, bytes); });
+  problems = std::move(scan.problems);
 
   const std::span<const std::uint32_t> nodes = db.directory_node_offsets();
   const Owners owners(ids, nodes);
+  std::vector<std::uint32_t> blocks;
   for (std::size_t walk_index = 0; walk_index < nodes.size(); ++walk_index) {
     // open() read every node already, so this read succeeds; only its blocks matter.
     (void)db.read_file_data(nodes[walk_index], kNodeBytes, blocks);
-    ledger.add_chain(owners.of_node(walk_index), blocks);
+    scan.ledger.add_chain(owners.of_node(walk_index), blocks);
   }
-  for (const BlockLedger::SharedBlock& shared : ledger.shared_blocks()) {
+  for (const BlockLedger::SharedBlock& shared : scan.ledger.shared_blocks()) {
     problems.push_back(cross_link_problem(shared, owners));
   }
-  totals.blocks = ledger.distinct_blocks();
+  totals.blocks = scan.ledger.distinct_blocks();
   progress.finish();
 }
 
@@ -143,9 +119,9 @@ void print_summary(const CheckTotals& totals, std::size_t problem_count, bool js
     print_json_line(line);
     return;
   }
-  const std::string verdict = problem_count == 0   ? std::string("no problems")
-                              : problem_count == 1 ? std::string("1 problem")
-                                                   : fmt::format("{} problems", problem_count);
+  std::string verdict = fmt::format("{} problems", problem_count);
+  if (problem_count == 0) verdict = "no problems";
+  if (problem_count == 1) verdict = "1 problem";
   fmt::print("checked {} entries, {} blocks, {} stored bytes: {}\n", totals.entries, totals.blocks,
              totals.stored_bytes, verdict);
 }

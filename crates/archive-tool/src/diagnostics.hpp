@@ -4,14 +4,9 @@
 
 namespace archive_tool {
 
-// Writes "wrenfallow-dat: " + `text` and a line feed to standard error.
+// Writes "wrenfallow-dat: " + `text` and a line feed to standard error,
+// after flushing standard output so that both keep the order in which things
+// happened when they share a terminal.
 void report_error(std::string_view text);
-
-// Flushes standard output; on failure reports why and returns false.
-bool finish_standard_output();
-
-// Makes standard output fully buffered with a large buffer when it is not a
-// terminal: listings of hundreds of thousands of lines then cost few writes.
-void buffer_standard_output();
 
 }  // namespace archive_tool

@@ -1,7 +1,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "exit_status.hpp"
 #include "json_output.hpp"
 #include "open_archive.hpp"
+#include "standard_output.hpp"
 #include "type_names.hpp"
 
 namespace archive_tool {
@@ -95,7 +95,7 @@ int run_dual_did_mappers(const DualDidMapperOptions& options) {
   // One document, written record by record: only one record is in memory.
   EntrySelection records;
   records.types.emplace_back(DatFileType::DualDataIDMapper);
-  std::fputs("[", stdout);
+  write_output("[");
   bool first = true;
   for (const std::uint32_t id : selected_ids(*db, records)) {
     const auto record = read_record(*db, id);
@@ -103,12 +103,11 @@ int run_dual_did_mappers(const DualDidMapperOptions& options) {
       status = kExitArchiveProblem;
       continue;
     }
-    if (!first) std::fputs(",", stdout);
+    if (!first) write_output(",");
     first = false;
-    const std::string text = json_text(record_json(*record));
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    write_output(json_text(record_json(*record)));
   }
-  std::fputs("]\n", stdout);
+  write_output("]\n");
   return status;
 }
 

@@ -41,11 +41,13 @@ int run_extract(const ExtractOptions& options) {
   std::vector<std::pair<std::uint32_t, std::string>> unreadable;
   std::uint64_t written_entries = 0;
   std::uint64_t written_bytes = 0;
+  std::uint64_t entries_done = 0;
+  std::uint64_t bytes_done = 0;
   ProgressLine progress(progress_wanted(options.quiet), "extract", ids.size(), total_bytes);
   for (const std::uint32_t id : ids) {
     const auto& entry = db->files().find(id)->second;
     auto bytes = options.raw ? db->read_file_data(entry.offset, entry.size) : db->get_file(id);
-    progress.advance(entry.size);
+    progress.update(++entries_done, bytes_done += entry.size);
     if (!bytes) {
       unreadable.emplace_back(id, bytes.error().display());
       continue;

@@ -1,6 +1,6 @@
 #include "json_output.hpp"
 
-#include <cstdio>
+#include "standard_output.hpp"
 
 namespace archive_tool {
 
@@ -11,7 +11,7 @@ std::string json_text(const Json& value) {
 void print_json_line(const Json& value) {
   std::string text = json_text(value);
   text.push_back('\n');
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  write_output(text);
 }
 
 }  // namespace archive_tool

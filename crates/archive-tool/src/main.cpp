@@ -3,7 +3,7 @@
 
 #include "command_line.hpp"
 #include "commands.hpp"
-#include "diagnostics.hpp"
+#include "standard_output.hpp"
 #include "exit_status.hpp"
 
 namespace {

@@ -31,8 +31,8 @@ std::size_t terminal_width() {
 }
 
 void write_to_terminal(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
+  (void)std::fwrite(text.data(), 1, text.size(), stderr);  // nothing to do about a failing terminal
+  (void)std::fflush(stderr);
 }
 
 }  // namespace
@@ -64,9 +64,9 @@ ProgressLine::ProgressLine(bool enabled, std::string label, std::uint64_t total_
 
 ProgressLine::~ProgressLine() { finish(); }
 
-void ProgressLine::advance(std::uint64_t bytes) {
-  ++entries_done_;
-  bytes_done_ += bytes;
+void ProgressLine::update(std::uint64_t entries_done, std::uint64_t bytes_done) {
+  entries_done_ = entries_done;
+  bytes_done_ = bytes_done;
   if (!enabled_) return;
   const auto now = Clock::now();
   if (now - last_draw_ >= kRedrawInterval) draw(now);

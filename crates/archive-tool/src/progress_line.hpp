@@ -22,8 +22,8 @@ class ProgressLine {
   ProgressLine& operator=(const ProgressLine&) = delete;
   ~ProgressLine();
 
-  // Counts one more entry of `bytes` stored bytes as done.
-  void advance(std::uint64_t bytes);
+  // How much is done so far: entries, and their stored bytes.
+  void update(std::uint64_t entries_done, std::uint64_t bytes_done);
   // Erases the line; later calls to advance draw nothing.
   void finish();
 

@@ -45,3 +45,22 @@ TEST(BlockLedger, OffsetsAtTheTopOfTheRangeKeepTheirOwners) {
 
 }  // namespace
 }  // namespace archive_tool
+
+namespace archive_tool {
+namespace {
+
+// Ledgers kept by separate threads are put together before the search.
+TEST(BlockLedger, AbsorbedLedgersAreSearchedAsOne) {
+  BlockLedger first;
+  first.add_chain(0, std::vector<std::uint32_t>{1024, 2048});
+  BlockLedger second;
+  second.add_chain(1, std::vector<std::uint32_t>{2048});
+  BlockLedger empty;
+  first.absorb(std::move(second));
+  first.absorb(std::move(empty));
+  EXPECT_EQ(first.shared_blocks(), (std::vector<BlockLedger::SharedBlock>{{2048, 0, 1}}));
+  EXPECT_EQ(first.distinct_blocks(), 2U);
+}
+
+}  // namespace
+}  // namespace archive_tool

@@ -5,11 +5,15 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "tool_run.hpp"
 #include "wrenfallow/dat/writer/lzss_encoder.hpp"
 
 namespace tool_tests {
 namespace {
+
+namespace fs = std::filesystem;
 
 struct CommandCase {
   std::string name;
@@ -305,6 +309,29 @@ TEST_F(ToolProgramTest, CatGivesContentOrStoredBytes) {
   const parity_tests::ProgramRun raw = run_tool({"cat", "{dir}/clean.dat", "0x06000002", "--raw"});
   EXPECT_EQ(raw.exit_status, 0);
   EXPECT_EQ(raw.out, std::string(stored->begin(), stored->end()));
+}
+
+// Many entries are checked in batches on several threads; the problems still
+// come out ascending by id, one line each, and none is lost or repeated.
+TEST_F(ToolProgramTest, CheckKeepsIdOrderAcrossManyEntries) {
+  writer::ArchiveContents contents;
+  std::string expected;
+  for (std::uint32_t i = 0; i < 3000; ++i) {
+    writer::Entry entry = writer::make_entry(0x06000000 + i, {5, 0, 0, 0, 0x00, 'a', 'b'});
+    if (i % 97 == 0) {
+      entry.bit_flags = 1;  // a stream two bytes short of its declared five
+      expected += fmt::format("decompress    0x{:08X}  decodes to 2 bytes, not the declared 5 (stream stops after 7 of "
+                              "7 stored bytes)\n",
+                              0x06000000 + i);
+    }
+    contents.entries.push_back(entry);
+  }
+  const fs::path archive = folder() / "many.dat";
+  write_bytes(archive, build(contents).bytes);
+  const parity_tests::ProgramRun run = run_tool({"check", archive.string()});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.out, expected + "checked 3000 entries, 3100 blocks, 21000 stored bytes: 31 problems\n");
+  std::filesystem::remove(archive);
 }
 
 // Help: the program's and every command's, on standard output.
