@@ -1,6 +1,7 @@
 #include "block_ledger.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace archive_tool {
 namespace {
@@ -16,13 +17,13 @@ void BlockLedger::add_chain(std::uint32_t owner, std::span<const std::uint32_t> 
 }
 
 void BlockLedger::absorb(BlockLedger&& other) {
-  if (other.meetings_.empty()) return;
+  BlockLedger taken = std::move(other);
+  if (taken.meetings_.empty()) return;
   if (meetings_.empty()) {
-    meetings_ = std::move(other.meetings_);
+    meetings_ = std::move(taken.meetings_);
   } else {
-    meetings_.insert(meetings_.end(), other.meetings_.begin(), other.meetings_.end());
+    meetings_.insert(meetings_.end(), taken.meetings_.begin(), taken.meetings_.end());
   }
-  other.meetings_.clear();
   sorted_ = false;
 }
 
