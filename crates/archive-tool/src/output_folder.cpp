@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 #include <utility>
 
@@ -17,7 +16,8 @@ namespace {
 // Regular files get the usual permissions, less the user's umask.
 constexpr mode_t kFileMode = 0666;
 
-std::string system_text(int code) { return std::strerror(code); }
+// The system's description of an errno value (thread-safe, unlike strerror).
+std::string system_text(int code) { return std::generic_category().message(code); }
 
 // Closes a descriptor when it goes out of scope.
 class FileDescriptor {

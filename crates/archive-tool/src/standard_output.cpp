@@ -5,7 +5,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <system_error>
 
 namespace archive_tool {
 namespace {
@@ -27,7 +28,7 @@ bool finish_standard_output() {
   if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
   const int code = errno;
   fmt::print(stderr, "wrenfallow-dat: cannot write to standard output: {}\n",
-             code != 0 ? std::strerror(code) : "write error");
+             code != 0 ? std::generic_category().message(code) : std::string("write error"));
   return false;
 }
 
