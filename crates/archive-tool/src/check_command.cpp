@@ -11,6 +11,7 @@
 #include "exit_status.hpp"
 #include "json_output.hpp"
 #include "open_archive.hpp"
+#include "standard_output.hpp"
 #include "problem.hpp"
 #include "progress_line.hpp"
 
@@ -105,7 +106,7 @@ void print_problem(const Problem& problem, bool json) {
     print_json_line(line);
     return;
   }
-  fmt::print("{:<12}  {:<10}  {}\n", problem_name(problem.kind), problem.id ? format_entry_id(*problem.id) : "-",
+  print_output("{:<12}  {:<10}  {}\n", problem_name(problem.kind), problem.id ? format_entry_id(*problem.id) : "-",
              problem.detail);
 }
 
@@ -122,7 +123,7 @@ void print_summary(const CheckTotals& totals, std::size_t problem_count, bool js
   std::string verdict = fmt::format("{} problems", problem_count);
   if (problem_count == 0) verdict = "no problems";
   if (problem_count == 1) verdict = "1 problem";
-  fmt::print("checked {} entries, {} blocks, {} stored bytes: {}\n", totals.entries, totals.blocks,
+  print_output("checked {} entries, {} blocks, {} stored bytes: {}\n", totals.entries, totals.blocks,
              totals.stored_bytes, verdict);
 }
 

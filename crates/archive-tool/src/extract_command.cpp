@@ -10,6 +10,7 @@
 #include "entry_id.hpp"
 #include "exit_status.hpp"
 #include "open_archive.hpp"
+#include "standard_output.hpp"
 #include "output_folder.hpp"
 #include "progress_line.hpp"
 #include "type_names.hpp"
@@ -83,7 +84,7 @@ int run_extract(const ExtractOptions& options) {
     report_error(fmt::format("{} exists, left alone (--overwrite replaces it)", path));
   }
   for (const auto& [id, text] : unreadable) report_error(fmt::format("entry {}: {}", format_entry_id(id), text));
-  fmt::print("wrote {}, {}\n", plural(written_entries, "entry", "entries"),
+  print_output("wrote {}, {}\n", plural(written_entries, "entry", "entries"),
              plural(written_bytes, "byte", "bytes"));
   return unreadable.empty() ? kExitSuccess : kExitArchiveProblem;
 }

@@ -11,6 +11,7 @@
 #include "exit_status.hpp"
 #include "json_output.hpp"
 #include "open_archive.hpp"
+#include "standard_output.hpp"
 
 namespace archive_tool {
 namespace {
@@ -97,8 +98,8 @@ void print_json(const InfoOptions& options, const wrenfallow::dat::DatDatabase& 
 
 void print_text(const InfoOptions& options, const wrenfallow::dat::DatDatabase& db, std::uint64_t file_length,
                 const EntryCounts& counts) {
-  const auto line = [](std::string_view key, const auto& value) { fmt::print("{:<22}{}\n", key, value); };
-  const auto nested = [](std::string_view key, const auto& value) { fmt::print("  {:<20}{}\n", key, value); };
+  const auto line = [](std::string_view key, const auto& value) { print_output("{:<22}{}\n", key, value); };
+  const auto nested = [](std::string_view key, const auto& value) { print_output("  {:<20}{}\n", key, value); };
   const DatHeader& header = db.header();
   line("path", options.archive.string());
   line("kind", debug_name(db.dat_kind()));
@@ -106,7 +107,7 @@ void print_text(const InfoOptions& options, const wrenfallow::dat::DatDatabase& 
   line("entries", counts.entries);
   line("compressed entries", counts.compressed);
   line("stored bytes", counts.stored_bytes);
-  fmt::print("header\n");
+  print_output("header\n");
   for (const HeaderField& field : kNumberFields) {
     if (field.member == &DatHeader::magic) {
       nested(field.name, fmt::format("0x{:08X}", header.magic));
@@ -116,7 +117,7 @@ void print_text(const InfoOptions& options, const wrenfallow::dat::DatDatabase& 
   }
   nested("version_string", hex_text(header.version_string));
   nested("version_minor", header.version_minor);
-  fmt::print("types\n");
+  print_output("types\n");
   for (const auto& [number, count] : counts.per_type) nested(type_name_of(number), count);
 }
 

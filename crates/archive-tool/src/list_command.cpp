@@ -5,6 +5,7 @@
 #include "exit_status.hpp"
 #include "json_output.hpp"
 #include "open_archive.hpp"
+#include "standard_output.hpp"
 #include "type_names.hpp"
 
 namespace archive_tool {
@@ -19,7 +20,7 @@ int run_list(const ListOptions& options) {
   const std::vector<std::uint32_t> ids = selected_ids(*db, options.selection);
 
   if (!options.json) {
-    fmt::print("{:<10}  {:<19}  {:>10}  {:>10}  {}  {:<10}  {:>10}  {:>10}\n", "ID", "TYPE", "OFFSET", "SIZE", "C",
+    print_output("{:<10}  {:<19}  {:>10}  {:>10}  {}  {:<10}  {:>10}  {:>10}\n", "ID", "TYPE", "OFFSET", "SIZE", "C",
                "FLAGS", "TIMESTAMP", "VERSION");
   }
   for (const std::uint32_t id : ids) {
@@ -37,7 +38,7 @@ int run_list(const ListOptions& options) {
       line["version"] = entry.version;
       print_json_line(line);
     } else {
-      fmt::print("{:<10}  {:<19}  {:>10}  {:>10}  {}  0x{:08X}  {:>10}  {:>10}\n", format_entry_id(id), type,
+      print_output("{:<10}  {:<19}  {:>10}  {:>10}  {}  0x{:08X}  {:>10}  {:>10}\n", format_entry_id(id), type,
                  entry.offset, entry.size, entry.is_compressed() ? 'c' : '-', entry.bit_flags, entry.timestamp,
                  entry.version);
     }

@@ -334,6 +334,18 @@ TEST_F(ToolProgramTest, CheckKeepsIdOrderAcrossManyEntries) {
   std::filesystem::remove(archive);
 }
 
+// Output that cannot be written is reported, and the program still ends
+// in order, for every command that prints.
+TEST_F(ToolProgramTest, AFullDiskOnStandardOutputIsReported) {
+  for (const char* command : {"info", "ls", "check", "ddm"}) {
+    const std::string line = std::string("exec '") + TOOL_PROGRAM_PATH + "' " + command + " '" +
+                             (folder() / "clean.dat").string() + "' >/dev/full";
+    const parity_tests::ProgramRun run = parity_tests::run_program("/bin/sh", {"-c", line}, {});
+    EXPECT_EQ(run.exit_status, 1) << command;
+    EXPECT_EQ(run.err, "wrenfallow-dat: cannot write to standard output: No space left on device\n") << command;
+  }
+}
+
 // Help: the program's and every command's, on standard output.
 TEST_F(ToolProgramTest, HelpNamesEveryCommandAndOption) {
   const parity_tests::ProgramRun program = run_tool({"--help"});
