@@ -19,10 +19,19 @@ void buffer_standard_output() {
   if (::isatty(STDOUT_FILENO) == 0) (void)std::setvbuf(stdout, nullptr, _IOFBF, kOutputBuffer);
 }
 
-// A short write sets the stream's error flag, which finish_standard_output reads.
-void write_output(std::string_view text) { (void)std::fwrite(text.data(), 1, text.size(), stdout); }
-void write_output(std::span<const std::uint8_t> bytes) { (void)std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
-void write_error_output(std::string_view text) { (void)std::fwrite(text.data(), 1, text.size(), stderr); }
+namespace {
+
+// A short write sets the stream's error flag, which finish_standard_output
+// reads. Empty data may come without a buffer, which fwrite must not get.
+void write_to(std::FILE* stream, const void* data, std::size_t size) {
+  if (size != 0) (void)std::fwrite(data, 1, size, stream);
+}
+
+}  // namespace
+
+void write_output(std::string_view text) { write_to(stdout, text.data(), text.size()); }
+void write_output(std::span<const std::uint8_t> bytes) { write_to(stdout, bytes.data(), bytes.size()); }
+void write_error_output(std::string_view text) { write_to(stderr, text.data(), text.size()); }
 
 bool finish_standard_output() {
   errno = 0;
