@@ -1,4 +1,6 @@
 // wrenfallow-dat: inspect, extract and check block-structured .dat archives.
+#include <exception>
+#include <string>
 #include <variant>
 
 #include "command_line.hpp"
@@ -20,12 +22,20 @@ struct RunCommand {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const archive_tool::ParsedCommandLine parsed = archive_tool::parse_command_line(argc, argv);
-  if (!parsed.command) return parsed.exit_status;
-  archive_tool::buffer_standard_output();
-  const int status = std::visit(RunCommand{}, *parsed.command);
-  if (!archive_tool::finish_standard_output() && status == archive_tool::kExitSuccess) {
-    return archive_tool::kExitArchiveProblem;
+  try {
+    const archive_tool::ParsedCommandLine parsed = archive_tool::parse_command_line(argc, argv);
+    if (!parsed.command) return parsed.exit_status;
+    archive_tool::buffer_standard_output();
+    const int status = std::visit(RunCommand{}, *parsed.command);
+    if (!archive_tool::finish_standard_output() && status == archive_tool::kExitSuccess) {
+      return archive_tool::kExitArchiveProblem;
+    }
+    return status;
+  } catch (const std::exception& error) {
+    // Only running out of memory gets here; say so rather than abort.
+    archive_tool::write_error_output(std::string("wrenfallow-dat: ") + error.what() + "\n");
+  } catch (...) {
+    archive_tool::write_error_output("wrenfallow-dat: unexpected failure\n");
   }
-  return status;
+  return archive_tool::kExitArchiveProblem;
 }
