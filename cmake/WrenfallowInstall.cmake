@@ -1,5 +1,5 @@
-# Installation: the public headers, the three libraries, the parity program
-# and a CMake package, so that another project can write
+# Installation: the public headers, the three libraries, the parity program,
+# the wrenfallow-dat archive tool and a CMake package, so that another project can write
 #
 #   find_package(wrenfallow-dat REQUIRED)
 #   target_link_libraries(app PRIVATE wrenfallow::dat)           # the archive library
@@ -34,7 +34,7 @@ install(TARGETS wrenfallow_io_error wrenfallow_utf8 wrenfallow_dat case_runner
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS dual_did_mapper_parity
+install(TARGETS dual_did_mapper_parity wrenfallow_dat_tool
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The include trees do not overlap (wrenfallow/io, wrenfallow/utf8,

@@ -21,34 +21,11 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${BUILD_DIR:-$root/build/bench-sweep}
-work=${WORK_DIR:-$build/bench-sweep}
-entries=${ENTRIES:-200000}
-records=${MAPPER_RECORDS:-64}
-mapper_bytes=${MAPPER_BYTES:-67108864}
 runs=${RUNS:-10}
-
-echo "==> Release build in $build"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DWRENFALLOW_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target make_sample_archive dual_did_mapper_parity -j2 >/dev/null
-generator=$(find "$build" -type f -name make_sample_archive -perm -u+x | head -n1)
+# shellcheck source-path=SCRIPTDIR source=bench_archive.sh
+source "$root/scripts/bench_archive.sh"
+prepare_bench_archive dual_did_mapper_parity
 program=$(find "$build" -type f -name dual_did_mapper_parity -perm -u+x | head -n1)
-
-mkdir -p "$work"
-archive=$work/portal.dat
-stats=$work/portal.dat.stats
-shape="--entries $entries --mapper-records $records --mapper-bytes $mapper_bytes"
-# Regenerate when the shape or the generator changed.
-if [[ ! -f $archive || ! -f $stats || $generator -nt $archive || "$(head -n1 "$stats")" != "$shape" ]]; then
-  echo "==> Generating $archive ($shape)"
-  # shellcheck disable=SC2086  # the shape is a list of options
-  { echo "$shape"; "$generator" $shape "$archive"; } >"$stats.new"
-  mv "$stats.new" "$stats"
-fi
-tail -n1 "$stats"
-value_of() { tail -n1 "$stats" | tr ' ' '\n' | sed -n "s/^$1=//p"; }
-file_bytes=$(value_of file_bytes)
-largest=$(value_of largest_mapper_bytes)
 
 sweep=(env "WRENFALLOW_PORTAL_DAT=$archive" "$program" --exact all_retail_dual_did_mappers_parse)
 

@@ -48,7 +48,7 @@ if [[ ! -f $build/CMakeCache.txt ]]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DWRENFALLOW_BUILD_TESTS=OFF >/dev/null
 fi
 cmake --build "$build" -j2 --target \
-  wrenfallow_io_error wrenfallow_dat case_runner dual_did_mapper_parity make_sample_archive \
+  wrenfallow_io_error wrenfallow_dat case_runner dual_did_mapper_parity wrenfallow_dat_tool make_sample_archive \
   >/dev/null
 
 echo "==> Installing into $prefix"
@@ -63,6 +63,7 @@ for f in include/wrenfallow/dat/lib.hpp include/wrenfallow/dat/file_type/dual_di
   [[ -f $prefix/$f ]] || missing+=("$f")
 done
 [[ -x $parity ]] || missing+=(bin/dual_did_mapper_parity)
+[[ -x $prefix/bin/wrenfallow-dat ]] || missing+=(bin/wrenfallow-dat)
 for lib in wrenfallow_dat wrenfallow_io_error case_runner; do
   [[ -n $(find "$prefix" -name "lib$lib.*" -print -quit) ]] || missing+=("lib$lib")
 done
@@ -205,6 +206,13 @@ if [[ -x $lister ]]; then
     pass "map sizes match the parity sweep's totals ($totals)"
   else
     fail "map sizes '$sizes' against parity totals '$totals'"
+  fi
+
+  run "$prefix/bin/wrenfallow-dat" check "$work/sample.dat" --quiet
+  if [[ $status -eq 0 && $(<"$work/out") == "checked $entries entries, "*": no problems" ]]; then
+    pass "the installed archive tool checks the sample archive"
+  else
+    fail "the installed archive tool: status $status, '$(<"$work/out")'"
   fi
 
   run "$lister" /nonexistent/portal.dat
