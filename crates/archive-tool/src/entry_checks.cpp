@@ -4,7 +4,6 @@
 
 #include <wrenfallow/dat/file_type/dual_did_mapper.hpp>
 #include <wrenfallow/dat/io/byte_cursor.hpp>
-#include <wrenfallow/dat/io/little_endian.hpp>
 #include <wrenfallow/dat/utils/decompress.hpp>
 
 #include "entry_id.hpp"
@@ -22,7 +21,8 @@ DecodedEntry decode_compressed(std::uint32_t id, std::span<const std::uint8_t> s
             Problem{ProblemKind::Decompress, id,
                     fmt::format("{} stored bytes cannot hold the 4-byte declared length", stored.size())}};
   }
-  const std::uint32_t declared = wrenfallow::dat::little_endian::load_u32(stored.data());
+  wrenfallow::dat::ByteCursor length_field(stored);
+  const std::uint32_t declared = length_field.read_u32_le().value_or(0);  // four bytes are there
   wrenfallow::dat::LrsDecodeResult decoded = wrenfallow::dat::decompress_lrs_counted(stored);
   DecodedEntry result{std::move(decoded.output), std::nullopt};
   if (result.content.size() != declared) {

@@ -27,7 +27,7 @@ class Commands : public ToolProgramTest, public testing::WithParamInterface<Comm
 
 TEST_P(Commands, PrintExactlyWhatIsExpected) {
   const CommandCase& c = GetParam();
-  const parity_tests::ProgramRun run = run_tool(c.args);
+  const test_harness::ProcessRun run = run_tool(c.args);
   ASSERT_EQ(run.spawn_error, "");
   EXPECT_EQ(run.out, with_folder(c.out, folder()));
   EXPECT_EQ(run.err, with_folder(c.err, folder()));
@@ -300,13 +300,13 @@ INSTANTIATE_TEST_SUITE_P(Table, Commands, testing::ValuesIn(kCases), [](const au
 
 // cat writes the content decompressed, or with --raw the bytes as stored.
 TEST_F(ToolProgramTest, CatGivesContentOrStoredBytes) {
-  const parity_tests::ProgramRun content = run_tool({"cat", "{dir}/clean.dat", "0x06000002"});
+  const test_harness::ProcessRun content = run_tool({"cat", "{dir}/clean.dat", "0x06000002"});
   EXPECT_EQ(content.exit_status, 0);
   EXPECT_EQ(content.out, std::string(reinterpret_cast<const char*>(repeating(2000).data()), 2000));  // NOLINT
 
   const auto stored = writer::compress_entry(repeating(2000));
   ASSERT_TRUE(stored.has_value());
-  const parity_tests::ProgramRun raw = run_tool({"cat", "{dir}/clean.dat", "0x06000002", "--raw"});
+  const test_harness::ProcessRun raw = run_tool({"cat", "{dir}/clean.dat", "0x06000002", "--raw"});
   EXPECT_EQ(raw.exit_status, 0);
   EXPECT_EQ(raw.out, std::string(stored->begin(), stored->end()));
 }
@@ -328,7 +328,7 @@ TEST_F(ToolProgramTest, CheckKeepsIdOrderAcrossManyEntries) {
   }
   const fs::path archive = folder() / "many.dat";
   write_bytes(archive, build(contents).bytes);
-  const parity_tests::ProgramRun run = run_tool({"check", archive.string()});
+  const test_harness::ProcessRun run = run_tool({"check", archive.string()});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.out, expected + "checked 3000 entries, 3100 blocks, 21000 stored bytes: 31 problems\n");
   std::filesystem::remove(archive);
@@ -340,7 +340,7 @@ TEST_F(ToolProgramTest, AFullDiskOnStandardOutputIsReported) {
   for (const char* command : {"info", "ls", "check", "ddm"}) {
     const std::string line = std::string("exec '") + TOOL_PROGRAM_PATH + "' " + command + " '" +
                              (folder() / "clean.dat").string() + "' >/dev/full";
-    const parity_tests::ProgramRun run = parity_tests::run_program("/bin/sh", {"-c", line}, {});
+    const test_harness::ProcessRun run = test_harness::run_program("/bin/sh", {"-c", line}, {});
     EXPECT_EQ(run.exit_status, 1) << command;
     EXPECT_EQ(run.err, "wrenfallow-dat: cannot write to standard output: No space left on device\n") << command;
   }
@@ -348,7 +348,7 @@ TEST_F(ToolProgramTest, AFullDiskOnStandardOutputIsReported) {
 
 // Help: the program's and every command's, on standard output.
 TEST_F(ToolProgramTest, HelpNamesEveryCommandAndOption) {
-  const parity_tests::ProgramRun program = run_tool({"--help"});
+  const test_harness::ProcessRun program = run_tool({"--help"});
   EXPECT_EQ(program.exit_status, 0);
   EXPECT_EQ(program.err, "");
   for (const char* command : {"info", "ls", "cat", "extract", "check", "ddm"}) {
@@ -366,7 +366,7 @@ TEST_F(ToolProgramTest, HelpNamesEveryCommandAndOption) {
       {"ddm", {"ARCHIVE", "ID"}},
   };
   for (const auto& [command, options] : commands) {
-    const parity_tests::ProgramRun help = run_tool({command, "--help"});
+    const test_harness::ProcessRun help = run_tool({command, "--help"});
     EXPECT_EQ(help.exit_status, 0) << command;
     EXPECT_NE(help.out.find(std::string("Usage: wrenfallow-dat ") + command), std::string::npos) << help.out;
     for (const std::string& option : options) EXPECT_NE(help.out.find(option), std::string::npos) << option;

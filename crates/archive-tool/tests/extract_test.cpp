@@ -46,7 +46,7 @@ class Extract : public ToolProgramTest {
 };
 
 TEST_F(Extract, WritesEachEntryUnderItsTypeName) {
-  const parity_tests::ProgramRun run = run_tool({"extract", "{dir}/clean.dat", out_dir().string()});
+  const test_harness::ProcessRun run = run_tool({"extract", "{dir}/clean.dat", out_dir().string()});
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, "wrote 6 entries, 5109 bytes\n");
@@ -62,7 +62,7 @@ TEST_F(Extract, WritesEachEntryUnderItsTypeName) {
 }
 
 TEST_F(Extract, RawWritesTheStoredBytesOfTheSelection) {
-  const parity_tests::ProgramRun run = run_tool(
+  const test_harness::ProcessRun run = run_tool(
       {"extract", "{dir}/clean.dat", out_dir().string(), "--raw", "--type", "texture", "--id", "0x06000002-0x06ffffff"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out, "wrote 1 entry, 260 bytes\n");
@@ -76,7 +76,7 @@ TEST_F(Extract, LeavesExistingFilesAloneUnlessAskedToOverwrite) {
   { std::ofstream(out_dir() / "Model/01000001.bin") << "old"; }
   const std::vector<std::string> args{"extract", "{dir}/clean.dat", out_dir().string(), "--type", "model"};
 
-  const parity_tests::ProgramRun kept = run_tool(args);
+  const test_harness::ProcessRun kept = run_tool(args);
   EXPECT_EQ(kept.exit_status, 0);
   EXPECT_EQ(kept.out, "wrote 0 entries, 0 bytes\n");
   EXPECT_EQ(kept.err, "wrenfallow-dat: " + (out_dir() / "Model/01000001.bin").string() +
@@ -85,7 +85,7 @@ TEST_F(Extract, LeavesExistingFilesAloneUnlessAskedToOverwrite) {
 
   std::vector<std::string> overwrite = args;
   overwrite.emplace_back("--overwrite");
-  const parity_tests::ProgramRun replaced = run_tool(overwrite);
+  const test_harness::ProcessRun replaced = run_tool(overwrite);
   EXPECT_EQ(replaced.exit_status, 0);
   EXPECT_EQ(replaced.err, "");
   EXPECT_EQ(replaced.out, "wrote 1 entry, 5 bytes\n");
@@ -93,7 +93,7 @@ TEST_F(Extract, LeavesExistingFilesAloneUnlessAskedToOverwrite) {
 }
 
 TEST_F(Extract, ReportsUnreadableEntriesAtTheEndAndWritesTheRest) {
-  const parity_tests::ProgramRun run = run_tool({"extract", "{dir}/faults.dat", out_dir().string(), "--type", "Texture"});
+  const test_harness::ProcessRun run = run_tool({"extract", "{dir}/faults.dat", out_dir().string(), "--type", "Texture"});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err, "wrenfallow-dat: entry 0x06000003: IO error: failed to fill whole buffer\n");
   EXPECT_EQ(run.out, "wrote 5 entries, 216 bytes\n");
@@ -104,7 +104,7 @@ TEST_F(Extract, ReportsUnreadableEntriesAtTheEndAndWritesTheRest) {
 }
 
 TEST_F(Extract, MissingArchiveIsAnOpenError) {
-  const parity_tests::ProgramRun run = run_tool({"extract", "{dir}/missing.dat", out_dir().string()});
+  const test_harness::ProcessRun run = run_tool({"extract", "{dir}/missing.dat", out_dir().string()});
   EXPECT_EQ(run.exit_status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_FALSE(fs::exists(out_dir()));
@@ -171,7 +171,7 @@ TEST_F(Extract, KilledRunLeavesNoPartialFileAndARerunCompletes) {
     EXPECT_EQ(bytes, big_entry(index)) << "partial or wrong content in " << name;
   }
 
-  const parity_tests::ProgramRun rerun = run_tool({"extract", archive.string(), out_dir().string()});
+  const test_harness::ProcessRun rerun = run_tool({"extract", archive.string(), out_dir().string()});
   EXPECT_EQ(rerun.exit_status, 0);
   EXPECT_EQ(rerun.out, "wrote " + std::to_string(kEntries - first.size()) + " entries, " +
                            std::to_string((kEntries - first.size()) * 1500) + " bytes\n");

@@ -36,7 +36,7 @@ std::vector<std::string> keys_of(const json& object) {
 using JsonTest = ToolProgramTest;
 
 TEST_F(JsonTest, InfoIsOneDocumentWithEveryHeaderField) {
-  const parity_tests::ProgramRun run = run_tool({"info", "{dir}/clean.dat", "--json"});
+  const test_harness::ProcessRun run = run_tool({"info", "{dir}/clean.dat", "--json"});
   ASSERT_EQ(run.exit_status, 0) << run.err;
   const std::vector<json> lines = parse_lines(run.out);
   ASSERT_EQ(lines.size(), 1U);
@@ -63,7 +63,7 @@ TEST_F(JsonTest, InfoIsOneDocumentWithEveryHeaderField) {
 }
 
 TEST_F(JsonTest, ListIsOneObjectPerEntryAscending) {
-  const parity_tests::ProgramRun run = run_tool({"ls", "{dir}/clean.dat", "--json"});
+  const test_harness::ProcessRun run = run_tool({"ls", "{dir}/clean.dat", "--json"});
   ASSERT_EQ(run.exit_status, 0) << run.err;
   const std::vector<json> lines = parse_lines(run.out);
   ASSERT_EQ(lines.size(), 6U);
@@ -83,7 +83,7 @@ TEST_F(JsonTest, ListIsOneObjectPerEntryAscending) {
 }
 
 TEST_F(JsonTest, CheckGivesOneLinePerProblemThenTheSummary) {
-  const parity_tests::ProgramRun run = run_tool({"check", "{dir}/faults.dat", "--json"});
+  const test_harness::ProcessRun run = run_tool({"check", "{dir}/faults.dat", "--json"});
   EXPECT_EQ(run.exit_status, 1);
   const std::vector<json> lines = parse_lines(run.out);
   ASSERT_EQ(lines.size(), 9U);
@@ -108,7 +108,7 @@ TEST_F(JsonTest, CheckReportsAnUnreadableDirectoryWithANullId) {
       {"{dir}/cut-in-header.dat", "\x1b[1mWhile parsing field 'file_size' in DatHeader\x1b[22m\x1b[22m\n"},
   };
   for (const auto& [archive, detail] : cases) {
-    const parity_tests::ProgramRun run = run_tool({"check", archive, "--json"});
+    const test_harness::ProcessRun run = run_tool({"check", archive, "--json"});
     EXPECT_EQ(run.exit_status, 1);
     const std::vector<json> lines = parse_lines(run.out);
     ASSERT_EQ(lines.size(), 2U) << archive;
@@ -120,7 +120,7 @@ TEST_F(JsonTest, CheckReportsAnUnreadableDirectoryWithANullId) {
 }
 
 TEST_F(JsonTest, RecordsKeepNumericKeyOrderAndText) {
-  const parity_tests::ProgramRun run = run_tool({"ddm", "{dir}/clean.dat"});
+  const test_harness::ProcessRun run = run_tool({"ddm", "{dir}/clean.dat"});
   ASSERT_EQ(run.exit_status, 0) << run.err;
   const std::vector<json> lines = parse_lines(run.out);
   ASSERT_EQ(lines.size(), 1U);

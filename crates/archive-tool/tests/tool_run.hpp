@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "program_run.hpp"
-#include "scratch_directory.hpp"
+#include "test_harness/child_process.hpp"
+#include "test_harness/scratch_directory.hpp"
 #include "tool_archives.hpp"
 
 namespace tool_tests {
@@ -30,7 +30,7 @@ inline std::string with_folder(std::string text, const std::filesystem::path& fo
 class ToolProgramTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    scratch_ = std::make_unique<parity_tests::ScratchDirectory>();
+    scratch_ = std::make_unique<test_harness::ScratchDirectory>();
     write_fixture_archives(scratch_->path());
   }
   static void TearDownTestSuite() { scratch_.reset(); }
@@ -38,15 +38,15 @@ class ToolProgramTest : public testing::Test {
   static const std::filesystem::path& folder() { return scratch_->path(); }
 
   // Runs the program with `args`, each "{dir}" standing for the fixtures' folder.
-  static parity_tests::ProgramRun run_tool(const std::vector<std::string>& args) {
+  static test_harness::ProcessRun run_tool(const std::vector<std::string>& args) {
     std::vector<std::string> resolved;
     resolved.reserve(args.size());
     for (const std::string& arg : args) resolved.push_back(with_folder(arg, folder()));
-    return parity_tests::run_program(TOOL_PROGRAM_PATH, resolved, {});
+    return test_harness::run_program(TOOL_PROGRAM_PATH, resolved, {});
   }
 
  private:
-  static inline std::unique_ptr<parity_tests::ScratchDirectory> scratch_;
+  static inline std::unique_ptr<test_harness::ScratchDirectory> scratch_;
 };
 
 }  // namespace tool_tests

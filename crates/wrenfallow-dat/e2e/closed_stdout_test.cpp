@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "scratch_directory.hpp"
+#include "test_harness/scratch_directory.hpp"
 #include "test_harness/child_process.hpp"
 #include "test_harness/golden_file.hpp"
 
 namespace parity_tests {
+
+using test_harness::ScratchDirectory;
 namespace {
 
 namespace fs = std::filesystem;

@@ -26,12 +26,14 @@
 
 #include "fixture_archives.hpp"
 #include "portal_like_archive.hpp"
-#include "scratch_directory.hpp"
+#include "test_harness/scratch_directory.hpp"
 #include "test_harness/child_process.hpp"
 #include "test_harness/golden_file.hpp"
 #include "test_harness/report_masks.hpp"
 
 namespace parity_tests {
+
+using test_harness::ScratchDirectory;
 namespace {
 
 namespace fs = std::filesystem;

@@ -13,7 +13,7 @@
 #include "case_runner/assert.hpp"
 #include "dual_did_mapper_parity.hpp"
 #include "portal_variable.hpp"
-#include "scratch_directory.hpp"
+#include "test_harness/scratch_directory.hpp"
 #include "wrenfallow/dat/utils/portal_path.hpp"
 
 namespace {
@@ -31,7 +31,7 @@ class ParitySweepTest : public ::testing::Test {
     return wrenfallow::dat::get_portal_dat_path().has_value();
   }
 
-  parity_tests::ScratchDirectory scratch_;
+  test_harness::ScratchDirectory scratch_;
   const fs::path& dir_ = scratch_.path();
 };
 

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "portal_variable.hpp"
-#include "scratch_directory.hpp"
+#include "test_harness/scratch_directory.hpp"
 
 namespace wrenfallow::dat {
 namespace {
@@ -43,7 +43,7 @@ class PortalPathTest : public ::testing::Test {
     return found->string();
   }
 
-  parity_tests::ScratchDirectory scratch_;
+  test_harness::ScratchDirectory scratch_;
   const fs::path& root_ = scratch_.path();
   const fs::path source_dir_ = root_ / "crates" / "wrenfallow-dat";
 };

@@ -11,11 +11,13 @@
 
 #include "fixture_archives.hpp"
 #include "portal_variable.hpp"
-#include "scratch_directory.hpp"
+#include "test_harness/scratch_directory.hpp"
 #include "sweep_run.hpp"
 #include "wrenfallow/dat/utils/portal_path.hpp"
 
 namespace parity_tests {
+
+using test_harness::ScratchDirectory;
 namespace {
 
 namespace fs = std::filesystem;

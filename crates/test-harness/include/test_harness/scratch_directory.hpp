@@ -7,14 +7,14 @@
 #include <string>
 #include <system_error>
 
-namespace parity_tests {
+namespace test_harness {
 
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the object goes out of scope.
 class ScratchDirectory {
  public:
   ScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "parity-program-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "wrenfallow-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }
@@ -31,4 +31,4 @@ class ScratchDirectory {
   std::filesystem::path path_;
 };
 
-}  // namespace parity_tests
+}  // namespace test_harness
