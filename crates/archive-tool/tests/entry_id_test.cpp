@@ -41,8 +41,9 @@ class IdRangeText : public testing::TestWithParam<RangeCase> {};
 TEST_P(IdRangeText, ParsesOrRefuses) {
   const auto range = parse_id_range(GetParam().text);
   ASSERT_EQ(range.has_value(), GetParam().range.has_value());
-  if (range) {
-    EXPECT_EQ(std::make_pair(range->low, range->high), *GetParam().range);
+  const auto& expected = GetParam().range;
+  if (range && expected) {
+    EXPECT_EQ(std::make_pair(range->low, range->high), *expected);
   }
 }
 

@@ -1,12 +1,14 @@
 // The text of the progress line.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "progress_line.hpp"
 
 namespace archive_tool {
 namespace {
 
-constexpr std::uint64_t kMiB = 1024 * 1024;
+constexpr std::uint64_t kMiB = std::uint64_t{1024} * 1024;
 
 TEST(ProgressText, BeforeAnythingIsDoneRateAndTimeAreUnknown) {
   EXPECT_EQ(progress_text("check", 0, 3000, 0, 4 * kMiB, 0.0),
