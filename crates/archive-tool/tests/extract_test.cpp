@@ -41,7 +41,9 @@ std::map<std::string, std::vector<std::uint8_t>> tree(const fs::path& root) {
 
 class Extract : public ToolProgramTest {
  protected:
-  fs::path out_dir() const { return folder() / ("out-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name())); }
+  static fs::path out_dir() {
+    return folder() / ("out-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+  }
   void TearDown() override { fs::remove_all(out_dir()); }
 };
 
