@@ -8,6 +8,8 @@
 #
 # Settings (environment):
 #   BUILD_DIR         Release build to use or create  (default build/bench-open)
+#   PROGRAM, GENERATOR  a built dual_did_mapper_parity and make_sample_archive
+#                     to use instead of building them (optional, both or none)
 #   WORK_DIR          where the archives are written  (default BUILD_DIR/bench-open)
 #   ENTRY_COUNTS      directory sizes to time          (default "1000000 100000")
 #   RUNS              timed runs per command           (default 20)
@@ -25,11 +27,16 @@ runs=${RUNS:-20}
 
 command -v hyperfine >/dev/null || { echo "bench_open.sh needs hyperfine" >&2; exit 1; }
 
-echo "==> Release build in $build"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DWRENFALLOW_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target make_sample_archive dual_did_mapper_parity -j2 >/dev/null
-generator=$(find "$build" -type f -name make_sample_archive -perm -u+x | head -n1)
-program=$(find "$build" -type f -name dual_did_mapper_parity -perm -u+x | head -n1)
+if [[ -n ${PROGRAM:-} && -n ${GENERATOR:-} ]]; then
+  program=$PROGRAM
+  generator=$GENERATOR
+else
+  echo "==> Release build in $build"
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DWRENFALLOW_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$build" --target make_sample_archive dual_did_mapper_parity -j2 >/dev/null
+  generator=$(find "$build" -type f -name make_sample_archive -perm -u+x | head -n1)
+  program=$(find "$build" -type f -name dual_did_mapper_parity -perm -u+x | head -n1)
+fi
 mkdir -p "$work"
 
 sweep() { echo "env WRENFALLOW_PORTAL_DAT='$1' '$2' --exact all_retail_dual_did_mappers_parse"; }
@@ -43,8 +50,8 @@ for entries in $counts; do
   echo "==> $entries entries, $((file_bytes / 1048576)) MiB"
   # The sweep must fail on this archive for the expected reason, after
   # reading the whole directory; anything else would time something else.
-  if ! env "WRENFALLOW_PORTAL_DAT=$archive" "$program" --exact all_retail_dual_did_mappers_parse --show-output 2>&1 |
-    grep -q 'expected at least one DualDidMapper record'; then
+  output=$(env "WRENFALLOW_PORTAL_DAT=$archive" "$program" --exact all_retail_dual_did_mappers_parse 2>&1 || true)
+  if [[ $output != *"expected at least one DualDidMapper record"* ]]; then
     echo "the program did not fail as expected on $archive" >&2
     exit 1
   fi

@@ -120,9 +120,10 @@ void reset_resident_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // Memory the open archive keeps, and the most held at once while opening, per
 // entry: heap bytes (usable sizes plus the allocator's chunk header) and
-// resident bytes. The directory's entries live in pages mapped for them, which
-// only the resident figures count; the heap figures are what else opening
-// allocates (the sort's index, the node offsets). Run it in a process of its
+// resident bytes. The directory's entries and the index that sorts them live
+// in pages mapped for them, which only the resident figures count; the heap
+// figures are what else opening allocates (the node offsets, the walk's
+// stack, the sort's bucket counts). Run it in a process of its
 // own (--benchmark_filter) for resident figures not blurred by memory earlier
 // benchmarks freed.
 void BM_OpenMemory(benchmark::State& state) {
@@ -155,7 +156,7 @@ void BM_OpenMemory(benchmark::State& state) {
   state.counters["rss_peak_B_per_entry"] = static_cast<double>(resident_peak) / entries;
   state.counters["rss_peak_over_kept"] = static_cast<double>(resident_peak) / static_cast<double>(resident_kept);
 }
-BENCHMARK(BM_OpenMemory)->Arg(100'000)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenMemory)->Arg(100'000)->Arg(400'000)->Arg(700'000)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Hash maps in the directory's place, for comparison: entries inserted one by
 // one as a walk finds them (no size is known in advance).

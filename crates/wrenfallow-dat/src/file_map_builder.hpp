@@ -25,11 +25,12 @@ class FileMapBuilder {
   // The entries sorted by id (a stable sort, so entries with one id stay in
   // the order added), of which only the one added last for each id is kept.
   // Leaves the builder empty. Throws std::bad_alloc when the sort's index
-  // cannot be allocated.
+  // cannot be mapped.
   FileMap build();
 
  private:
   void grow();
+  void trim(std::size_t bytes);
 
   DatFileEntry* entries_ = nullptr;
   std::size_t size_ = 0;
