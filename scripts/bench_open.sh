@@ -63,15 +63,15 @@ for entries in $counts; do
   hyperfine --warmup 3 --runs "$runs" --ignore-failure --export-csv "$csv" \
     -n cat "cat '$archive' > /dev/null" \
     -n open "$(sweep "$archive" "$program")" \
-    "${baseline[@]}" >/dev/null
+    "${baseline[@]}" >/dev/null 2>"$work/hyperfine-$entries.log"
   # CSV columns: command,mean,stddev,median,user,system,min,max
   field() { awk -F, -v name="$1" -v col="$2" '$1 == name {print $col}' "$csv"; }
   awk -v c="$(field cat 4)" -v o="$(field open 4)" -v n="$entries" \
     'BEGIN { printf "median wall: cat %.1f ms, open %.1f ms; open/cat = %.2f (goal <= 3 at 1,000,000 entries)\n",
              c * 1000, o * 1000, o / c }'
   if [[ ${#baseline[@]} -gt 0 ]]; then
-    awk -v c="$(field cat 4)" -v b="$(field baseline 4)" \
-      'BEGIN { printf "baseline: %.1f ms, baseline/cat = %.2f\n", b * 1000, b / c }'
+    awk -v c="$(field cat 4)" -v b="$(field baseline 4)" -v bu="$(field baseline 5)" -v bs="$(field baseline 6)" \
+      'BEGIN { printf "baseline: median wall %.1f ms, baseline/cat = %.2f; cpu %.1f ms\n", b * 1000, b / c, (bu + bs) * 1000 }'
   fi
   awk -v c="$(field cat 5)" -v cs="$(field cat 6)" -v o="$(field open 5)" -v os="$(field open 6)" \
     'BEGIN { printf "cpu (user+sys): cat %.1f ms, open %.1f ms\n", (c + cs) * 1000, (o + os) * 1000 }'

@@ -5,9 +5,9 @@
 #include <span>
 #include <utility>
 
+#include "file_map_builder.hpp"
 #include "format/directory_entry.hpp"
 #include "format/directory_node.hpp"
-#include "file_map_builder.hpp"
 #include "format/header.hpp"
 #include "io/block_chain.hpp"
 #include "io/file_source.hpp"
@@ -43,13 +43,15 @@ DatResult<DatDatabase> DatDatabase::open(const std::filesystem::path& path) {
 // Walks the directory tree from the root in pre-order: a node's entries are
 // collected before its children are visited, children in branch order, each
 // subtree finished before the next; the map is built from them once the walk
-// is done, and of repeated ids the one read last stays. The walk keeps its own stack of steps (a node's children pushed in
-// reverse after a step that marks leaving it), so no tree is deep enough to
-// exhaust the call stack. Two guards keep a hostile directory finite: a branch
-// leading back to a node still being read (an ancestor, or the node itself) is
-// refused, and so is a walk that reads more nodes than the file could hold
-// side by side (counted once a node has been read, so that a node past the
-// end of the file still fails as a read), which bounds its time and memory.
+// is done, and of repeated ids the one read last stays. The walk keeps its
+// own stack of steps (a node's children pushed in reverse after a step that
+// marks leaving it), so no tree is deep enough to exhaust the call stack. Two
+// guards keep a hostile directory finite: a branch leading back to a node still
+// being read (an ancestor, or the node itself) is refused, and so is a walk
+// that reads more nodes than the file could hold side by side (counted once a
+// node has been read, so that a node past the end of the file still fails as a
+// read), which bounds its time and its memory (at most 61 entries of 24 bytes
+// per node read, so under the file's own length).
 DatResult<void> DatDatabase::read_directory() {
   struct Step {
     std::uint32_t offset;
@@ -62,7 +64,7 @@ DatResult<void> DatDatabase::read_directory() {
   std::vector<Step> steps;
   std::vector<std::uint32_t> children;
   std::vector<std::uint8_t> node(kNodeBytes + chain_read_slack(header_.block_size, kNodeBytes));
-  FileMapBuilder entries;
+  FileMapBuilder collected;
   if (header_.root_offset != 0) steps.push_back({header_.root_offset, false});
 
   while (!steps.empty()) {
@@ -76,7 +78,7 @@ DatResult<void> DatDatabase::read_directory() {
       return std::unexpected(DatError::corruption(fmt::format(
           "directory node at offset {} is its own ancestor: the directory loops", step.offset)));
     }
-    if (auto read = read_node(step.offset, node, children, entries); !read) return read;
+    if (auto read = read_node(step.offset, node, children, collected); !read) return read;
     if (++nodes_read > node_limit) {
       return std::unexpected(DatError::corruption(fmt::format(
           "directory has more than the {} nodes a file of {} bytes can hold", node_limit, file_.length())));
@@ -86,7 +88,7 @@ DatResult<void> DatDatabase::read_directory() {
     steps.push_back({step.offset, true});
     for (std::size_t i = children.size(); i > 0; --i) steps.push_back({children[i - 1], false});
   }
-  files_ = entries.build();
+  files_ = collected.build();
   return {};
 }
 

@@ -156,21 +156,16 @@ void FileMapBuilder::add(const DatFileEntry& entry) {
   entries_[size_++] = entry;
 }
 
-// Gives back the pages past the first `bytes` (a multiple of the page size);
-// shrinking in place never moves the mapping, and splits a huge page the end
-// falls into. When the kernel refuses, the larger mapping stays ours.
+// Gives back the pages past the first `bytes` (a multiple of the page size,
+// not 0); shrinking in place never moves the mapping, and splits a huge page
+// the end falls into. When the kernel refuses, the larger mapping stays ours.
 void FileMapBuilder::trim(std::size_t bytes) {
-  if (bytes == 0) {
-    if (mapped_bytes_ != 0) (void)::munmap(entries_, mapped_bytes_);  // cannot fail for a mapping we own
-    entries_ = nullptr;
-    mapped_bytes_ = 0;
-  } else if (bytes < mapped_bytes_ && ::mremap(entries_, mapped_bytes_, bytes, 0) != MAP_FAILED) {
-    mapped_bytes_ = bytes;
-  }
+  if (bytes < mapped_bytes_ && ::mremap(entries_, mapped_bytes_, bytes, 0) != MAP_FAILED) mapped_bytes_ = bytes;
   capacity_ = mapped_bytes_ / sizeof(DatFileEntry);
 }
 
 FileMap FileMapBuilder::build() {
+  if (size_ == 0) return {};  // any pages go with the builder
   // First the untouched rest of the last huge page goes, before the sort's
   // index is added to what is held.
   trim(round_to_pages(size_ * sizeof(DatFileEntry)));

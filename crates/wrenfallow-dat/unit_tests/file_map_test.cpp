@@ -35,7 +35,7 @@ IdVersions contents(const FileMap& map) {
 
 // What the directory must hold: ascending ids, each with the entry added last.
 IdVersions expected_from(IdVersions added) {
-  std::stable_sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::ranges::stable_sort(added, {}, &std::pair<std::uint32_t, std::uint32_t>::first);
   IdVersions out;
   for (std::size_t i = 0; i < added.size(); ++i) {
     if (i + 1 < added.size() && added[i + 1].first == added[i].first) continue;
