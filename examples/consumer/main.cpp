@@ -3,7 +3,6 @@
 //   list_dual_did_mappers ARCHIVE
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -29,14 +28,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // The directory is a hash map: collect the matching ids and sort them.
+  // The directory iterates in ascending id order, so the ids come out sorted.
   std::vector<std::uint32_t> ids;
   for (const auto& [id, entry] : db->files()) {
     if (DatFileType::from_id_in_dat(id, db->dat_kind()) == DatFileType::DualDataIDMapper) {
       ids.push_back(id);
     }
   }
-  std::sort(ids.begin(), ids.end());
   fmt::print("{} archive, {} entries, {} DualDidMapper records\n", debug_name(db->dat_kind()),
              db->files().size(), ids.size());
   for (const std::uint32_t id : ids) fmt::print("  0x{:08X}\n", id);

@@ -18,6 +18,8 @@
 
 #include "allocation_meter.hpp"
 #include "bench_archives.hpp"
+#include "directory_only_archive.hpp"
+#include "file_map_builder.hpp"
 #include "wrenfallow/dat/lib.hpp"
 
 namespace wrenfallow::dat::bench {
@@ -25,33 +27,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The ids of a directory: spread over a type's range, not consecutive.
-std::vector<std::uint32_t> directory_ids(std::uint32_t count) {
-  std::vector<std::uint32_t> ids;
-  ids.reserve(count);
-  for (std::uint32_t i = 0; i < count; ++i) ids.push_back(0x01000000 + i * 13 + (i % 7));
-  return ids;
-}
+using sample::directory_only_ids;
 
-// A directory-only archive: `entries` records (pointing nowhere; only the
-// directory is read) packed by the writer into nodes of up to 61 records.
+// A directory-only archive of `entries` records, written once per program.
 const BenchArchive& directory_archive(std::uint32_t block_size, std::uint32_t entries) {
-  return bench_archives().get("dir-" + std::to_string(block_size) + "-" + std::to_string(entries), [&] {
-    writer::ArchiveBuilder builder;
-    builder.header().block_size = block_size;
-    builder.header().dataset = block_size == 256 ? 2 : 1;
-    std::vector<writer::EntryRecord> records;
-    records.reserve(entries);
-    for (const std::uint32_t id : directory_ids(entries)) {
-      writer::EntryRecord record;
-      record.id = id;
-      record.offset = writer::Location(0x1000);
-      record.size = 64;
-      records.push_back(record);
-    }
-    builder.header().root_offset = builder.add_directory(std::move(records));
-    return builder.build();
-  });
+  return bench_archives().get("dir-" + std::to_string(block_size) + "-" + std::to_string(entries),
+                              [&] { return sample::directory_only_archive(block_size, entries); });
 }
 
 // CPU time of the calling thread (user and system), which the kernel's copying
@@ -139,8 +120,12 @@ void reset_resident_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // Memory the open archive keeps, and the most held at once while opening, per
 // entry: heap bytes (usable sizes plus the allocator's chunk header) and
-// resident bytes. Run it in a process of its own (--benchmark_filter) for
-// resident figures not blurred by memory earlier benchmarks freed.
+// resident bytes. The directory's entries and the index that sorts them live
+// in pages mapped for them, which only the resident figures count; the heap
+// figures are what else opening allocates (the node offsets, the walk's
+// stack, the sort's bucket counts). Run it in a process of its
+// own (--benchmark_filter) for resident figures not blurred by memory earlier
+// benchmarks freed.
 void BM_OpenMemory(benchmark::State& state) {
   const auto entries = static_cast<std::uint32_t>(state.range(0));
   const BenchArchive& archive = directory_archive(1024, entries);
@@ -169,15 +154,16 @@ void BM_OpenMemory(benchmark::State& state) {
   state.counters["heap_peak_over_kept"] = static_cast<double>(peak) / static_cast<double>(kept);
   state.counters["rss_kept_B_per_entry"] = static_cast<double>(resident_kept) / entries;
   state.counters["rss_peak_B_per_entry"] = static_cast<double>(resident_peak) / entries;
+  state.counters["rss_peak_over_kept"] = static_cast<double>(resident_peak) / static_cast<double>(resident_kept);
 }
-BENCHMARK(BM_OpenMemory)->Arg(100'000)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenMemory)->Arg(100'000)->Arg(400'000)->Arg(700'000)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The directory map on its own: entries inserted one by one, as the
-// directory walk does (no size is known in advance), into each candidate map.
+// Hash maps in the directory's place, for comparison: entries inserted one by
+// one as a walk finds them (no size is known in advance).
 template <class Map>
 void BM_MapBuild(benchmark::State& state) {
   const auto entries = static_cast<std::uint32_t>(state.range(0));
-  std::vector<std::uint32_t> ids = directory_ids(entries);
+  std::vector<std::uint32_t> ids = directory_only_ids(entries);
   std::shuffle(ids.begin(), ids.end(), std::mt19937(42));
   std::size_t kept = 0;
   std::size_t peak = 0;
@@ -194,6 +180,21 @@ void BM_MapBuild(benchmark::State& state) {
   state.counters["kept_B_per_entry"] = static_cast<double>(kept) / entries;
   state.counters["peak_B_per_entry"] = static_cast<double>(peak) / entries;
 }
+// The same entries, in the same order, collected and sorted into the index
+// the directory is now.
+void BM_IndexBuild(benchmark::State& state) {
+  const auto entries = static_cast<std::uint32_t>(state.range(0));
+  std::vector<std::uint32_t> ids = directory_only_ids(entries);
+  std::shuffle(ids.begin(), ids.end(), std::mt19937(42));
+  for ([[maybe_unused]] auto _ : state) {
+    FileMapBuilder builder;
+    for (const std::uint32_t id : ids) builder.add(DatFileEntry{0, id, 0x1000, 64, 0, 0});
+    const FileMap map = builder.build();
+    benchmark::DoNotOptimize(map.size());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * entries);
+}
+BENCHMARK(BM_IndexBuild)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_MapBuild, std::unordered_map<std::uint32_t, DatFileEntry>)
     ->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_MapBuild, boost::unordered_flat_map<std::uint32_t, DatFileEntry>)

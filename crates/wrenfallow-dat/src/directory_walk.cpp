@@ -5,6 +5,7 @@
 #include <span>
 #include <utility>
 
+#include "file_map_builder.hpp"
 #include "format/directory_entry.hpp"
 #include "format/directory_node.hpp"
 #include "format/header.hpp"
@@ -39,16 +40,18 @@ DatResult<DatDatabase> DatDatabase::open(const std::filesystem::path& path) {
   return database;
 }
 
-// Walks the directory tree from the root in pre-order: a node's entries go
-// into the map before its children are visited, children in branch order,
-// each subtree finished before the next, so of repeated ids the one read last
-// stays. The walk keeps its own stack of steps (a node's children pushed in
-// reverse after a step that marks leaving it), so no tree is deep enough to
-// exhaust the call stack. Two guards keep a hostile directory finite: a branch
-// leading back to a node still being read (an ancestor, or the node itself) is
-// refused, and so is a walk that reads more nodes than the file could hold
-// side by side (counted once a node has been read, so that a node past the
-// end of the file still fails as a read), which bounds its time and memory.
+// Walks the directory tree from the root in pre-order: a node's entries are
+// collected before its children are visited, children in branch order, each
+// subtree finished before the next; the map is built from them once the walk
+// is done, and of repeated ids the one read last stays. The walk keeps its
+// own stack of steps (a node's children pushed in reverse after a step that
+// marks leaving it), so no tree is deep enough to exhaust the call stack. Two
+// guards keep a hostile directory finite: a branch leading back to a node still
+// being read (an ancestor, or the node itself) is refused, and so is a walk
+// that reads more nodes than the file could hold side by side (counted once a
+// node has been read, so that a node past the end of the file still fails as a
+// read), which bounds its time and its memory (at most 61 entries of 24 bytes
+// per node read, so under the file's own length).
 DatResult<void> DatDatabase::read_directory() {
   struct Step {
     std::uint32_t offset;
@@ -61,6 +64,7 @@ DatResult<void> DatDatabase::read_directory() {
   std::vector<Step> steps;
   std::vector<std::uint32_t> children;
   std::vector<std::uint8_t> node(kNodeBytes + chain_read_slack(header_.block_size, kNodeBytes));
+  FileMapBuilder collected;
   if (header_.root_offset != 0) steps.push_back({header_.root_offset, false});
 
   while (!steps.empty()) {
@@ -74,7 +78,7 @@ DatResult<void> DatDatabase::read_directory() {
       return std::unexpected(DatError::corruption(fmt::format(
           "directory node at offset {} is its own ancestor: the directory loops", step.offset)));
     }
-    if (auto read = read_node(step.offset, node, children); !read) return read;
+    if (auto read = read_node(step.offset, node, children, collected); !read) return read;
     if (++nodes_read > node_limit) {
       return std::unexpected(DatError::corruption(fmt::format(
           "directory has more than the {} nodes a file of {} bytes can hold", node_limit, file_.length())));
@@ -84,16 +88,16 @@ DatResult<void> DatDatabase::read_directory() {
     steps.push_back({step.offset, true});
     for (std::size_t i = children.size(); i > 0; --i) steps.push_back({children[i - 1], false});
   }
+  files_ = collected.build();
   return {};
 }
 
 // Reads the node at `offset` (the first kNodeBytes of its block chain) into
-// `node`, adds its entries to the map (a repeated id replaces the earlier
-// entry) and lists its children in branch order, zeros skipped. An entry count
+// `node`, adds its entries to `collected` and lists its children in branch order, zeros skipped. An entry count
 // above 61 fails on the 62nd entry, which starts at the end of the node's
 // bytes; the entries already added then go with the rest of the failed open.
 DatResult<void> DatDatabase::read_node(std::uint32_t offset, std::vector<std::uint8_t>& node,
-                                       std::vector<std::uint32_t>& children) {
+                                       std::vector<std::uint32_t>& children, FileMapBuilder& collected) {
   if (auto read = read_chain_into(file_, header_.block_size, offset, kNodeBytes, node); !read) return read;
 
   const NodeView view(std::span<const std::uint8_t>(node.data(), kNodeBytes));
@@ -101,7 +105,7 @@ DatResult<void> DatDatabase::read_node(std::uint32_t offset, std::vector<std::ui
   for (std::uint32_t i = 0; i < view.entry_count(); ++i) {
     auto entry = format::read_entry(entries);
     if (!entry) return std::unexpected(DatError(std::move(entry.error())));
-    files_.insert_or_assign(entry->id, *entry);
+    collected.add(*entry);
   }
 
   children.clear();

@@ -3,7 +3,10 @@
 // for benchmarks.
 //
 //   make_sample_archive [--entries N] [--mapper-records N] [--mapper-bytes N]
-//                       [--seed N] OUTPUT
+//                       [--seed N] [--directory-only] OUTPUT
+//
+// --directory-only writes an archive of --entries directory records and no
+// content (block size 1024), for timing the opening of large directories.
 //
 // The file is written beside OUTPUT first and renamed into place, so an
 // interrupted run never leaves a half-written archive that a build would take
@@ -22,6 +25,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "directory_only_archive.hpp"
 #include "portal_like_archive.hpp"
 #include "wrenfallow/dat/writer/archive.hpp"
 
@@ -32,11 +36,12 @@ using wrenfallow::dat::sample::ArchiveShape;
 
 constexpr std::string_view kUsage =
     "usage: make_sample_archive [--entries N] [--mapper-records N] [--mapper-bytes N] "
-    "[--seed N] OUTPUT\n";
+    "[--seed N] [--directory-only] OUTPUT\n";
 
 struct Options {
   ArchiveShape shape = wrenfallow::dat::sample::kSampleShape;
   fs::path output;
+  bool directory_only = false;
 };
 
 template <typename T>
@@ -68,6 +73,10 @@ std::optional<Options> parse_options(int argc, char** argv) {
       options.output = arg;
       continue;
     }
+    if (arg == "--directory-only") {
+      options.directory_only = true;
+      continue;
+    }
     if (i + 1 >= argc) return std::nullopt;
     const std::string_view value = argv[++i];
     bool ok = false;
@@ -86,7 +95,42 @@ std::optional<Options> parse_options(int argc, char** argv) {
   return options;
 }
 
+// Writes `image` beside `output` and renames it into place; prints why and
+// returns false when that fails.
+bool write_image(const wrenfallow::dat::writer::ArchiveImage& image, const fs::path& output) {
+  std::error_code error;
+  if (output.has_parent_path()) fs::create_directories(output.parent_path(), error);
+  fs::path partial = output;
+  partial += ".partial";
+  if (auto written = image.write_to(partial); !written) {
+    fmt::print(stderr, "make_sample_archive: {}\n", written.error().message);
+    return false;
+  }
+  fs::rename(partial, output, error);
+  if (error) {
+    fmt::print(stderr, "make_sample_archive: cannot move {} to {}: {}\n", partial.string(), output.string(),
+               error.message());
+    fs::remove(partial, error);
+    return false;
+  }
+  return true;
+}
+
+int write_directory_only(const Options& options) {
+  constexpr std::uint32_t kBlockSize = 1024;
+  auto image = wrenfallow::dat::sample::directory_only_archive(kBlockSize, options.shape.entries);
+  if (!image) {
+    fmt::print(stderr, "make_sample_archive: {}\n", image.error().message);
+    return 1;
+  }
+  if (!write_image(*image, options.output)) return 1;
+  fmt::print("archive={} file_bytes={} entries={}\n", options.output.string(), image->bytes.size(),
+             options.shape.entries);
+  return 0;
+}
+
 int write_sample(const Options& options) {
+  if (options.directory_only) return write_directory_only(options);
   auto contents = wrenfallow::dat::sample::portal_like_archive(options.shape);
   if (!contents) {
     fmt::print(stderr, "make_sample_archive: {}\n", contents.error());
@@ -97,21 +141,7 @@ int write_sample(const Options& options) {
     fmt::print(stderr, "make_sample_archive: {}\n", image.error().message);
     return 1;
   }
-  std::error_code error;
-  if (options.output.has_parent_path()) fs::create_directories(options.output.parent_path(), error);
-  fs::path partial = options.output;
-  partial += ".partial";
-  if (auto written = image->write_to(partial); !written) {
-    fmt::print(stderr, "make_sample_archive: {}\n", written.error().message);
-    return 1;
-  }
-  fs::rename(partial, options.output, error);
-  if (error) {
-    fmt::print(stderr, "make_sample_archive: cannot move {} to {}: {}\n", partial.string(),
-               options.output.string(), error.message());
-    fs::remove(partial, error);
-    return 1;
-  }
+  if (!write_image(*image, options.output)) return 1;
 
   std::uint64_t mapper_bytes = 0;
   std::uint64_t largest_mapper = 0;

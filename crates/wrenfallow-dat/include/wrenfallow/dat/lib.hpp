@@ -1,13 +1,12 @@
 #pragma once
 
-#include <boost/unordered/unordered_flat_map.hpp>
-
 #include <cstdint>
 #include <filesystem>
 #include <span>
 #include <vector>
 
 #include "wrenfallow/dat/error.hpp"
+#include "wrenfallow/dat/file_map.hpp"
 #include "wrenfallow/dat/file_type/dat_kind.hpp"
 #include "wrenfallow/dat/io/positioned_file.hpp"
 
@@ -49,26 +48,6 @@ struct DatHeader {
   friend bool operator==(const DatHeader&, const DatHeader&) = default;
 };
 
-// One directory entry: where an entry's block chain starts and how many bytes
-// it stores. A plain value of six numbers, as stored (24 bytes).
-struct DatFileEntry {
-  std::uint32_t bit_flags = 0;
-  std::uint32_t id = 0;
-  std::uint32_t offset = 0;  // absolute offset of the chain's first block
-  std::uint32_t size = 0;    // stored bytes, before any decompression
-  std::uint32_t timestamp = 0;
-  std::uint32_t version = 0;
-
-  // True when bit 0 of bit_flags is set; the other bits are not looked at.
-  bool is_compressed() const noexcept { return (bit_flags & 1U) != 0; }
-
-  friend bool operator==(const DatFileEntry&, const DatFileEntry&) = default;
-};
-
-// The directory: entry id to entry. An open-addressing hash map (iterate it as
-// (id, entry) pairs; the order is unspecified, so sort the ids if you need one).
-using FileMap = boost::unordered_flat_map<std::uint32_t, DatFileEntry>;
-
 // An open archive: its header, its whole directory and the open file. Obtained
 // only from open(), fully loaded. After opening nothing in it changes, and
 // every const operation is safe to call from many threads at once (reads are
@@ -91,8 +70,9 @@ class DatDatabase {
   DatDatabase& operator=(const DatDatabase&) = delete;
   ~DatDatabase() = default;
 
-  // The header as read, every directory entry by id, and the archive's kind
-  // (header().dat_kind()). Views of data loaded by open(); never fail.
+  // The header as read, every directory entry by id (iterated in ascending id
+  // order), and the archive's kind (header().dat_kind()). Views of data loaded
+  // by open(); never fail.
   const DatHeader& header() const noexcept { return header_; }
   const FileMap& files() const noexcept { return files_; }
   DatKind dat_kind() const noexcept { return header_.dat_kind(); }
@@ -134,7 +114,7 @@ class DatDatabase {
 
   DatResult<void> read_directory();
   DatResult<void> read_node(std::uint32_t offset, std::vector<std::uint8_t>& node,
-                            std::vector<std::uint32_t>& children);
+                            std::vector<std::uint32_t>& children, FileMapBuilder& collected);
 
   DatHeader header_;
   FileMap files_;

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Times opening large directory-only archives with the whole parity program
+# (its DualDidMapper sweep opens the archive, reads the whole directory, then
+# fails with "expected at least one DualDidMapper record"), warm cache,
+# against cat of the same file in the same run.
+#
+#   scripts/bench_open.sh
+#
+# Settings (environment):
+#   BUILD_DIR         Release build to use or create  (default build/bench-open)
+#   PROGRAM, GENERATOR  a built dual_did_mapper_parity and make_sample_archive
+#                     to use instead of building them (optional, both or none)
+#   WORK_DIR          where the archives are written  (default BUILD_DIR/bench-open)
+#   ENTRY_COUNTS      directory sizes to time          (default "1000000 100000")
+#   RUNS              timed runs per command           (default 20)
+#   BASELINE_PROGRAM  another dual_did_mapper_parity (an older build) to time
+#                     in the same run, for before-and-after figures (optional)
+#
+# Goal: opening 1,000,000 entries at most 3 times the time cat needs.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${BUILD_DIR:-$root/build/bench-open}
+work=${WORK_DIR:-$build/bench-open}
+counts=${ENTRY_COUNTS:-1000000 100000}
+runs=${RUNS:-20}
+
+command -v hyperfine >/dev/null || { echo "bench_open.sh needs hyperfine" >&2; exit 1; }
+
+if [[ -n ${PROGRAM:-} && -n ${GENERATOR:-} ]]; then
+  program=$PROGRAM
+  generator=$GENERATOR
+else
+  echo "==> Release build in $build"
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DWRENFALLOW_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$build" --target make_sample_archive dual_did_mapper_parity -j2 >/dev/null
+  generator=$(find "$build" -type f -name make_sample_archive -perm -u+x | head -n1)
+  program=$(find "$build" -type f -name dual_did_mapper_parity -perm -u+x | head -n1)
+fi
+mkdir -p "$work"
+
+sweep() { echo "env WRENFALLOW_PORTAL_DAT='$1' '$2' --exact all_retail_dual_did_mappers_parse"; }
+
+for entries in $counts; do
+  archive=$work/directory-$entries.dat
+  if [[ ! -f $archive || $generator -nt $archive ]]; then
+    "$generator" --directory-only --entries "$entries" "$archive" >/dev/null
+  fi
+  file_bytes=$(stat -c %s "$archive")
+  echo "==> $entries entries, $((file_bytes / 1048576)) MiB"
+  # The sweep must fail on this archive for the expected reason, after
+  # reading the whole directory; anything else would time something else.
+  output=$(env "WRENFALLOW_PORTAL_DAT=$archive" "$program" --exact all_retail_dual_did_mappers_parse 2>&1 || true)
+  if [[ $output != *"expected at least one DualDidMapper record"* ]]; then
+    echo "the program did not fail as expected on $archive" >&2
+    exit 1
+  fi
+  cat "$archive" >/dev/null  # warm the page cache
+
+  baseline=()
+  [[ -n ${BASELINE_PROGRAM:-} ]] && baseline=(-n baseline "$(sweep "$archive" "$BASELINE_PROGRAM")")
+  csv=$work/times-$entries.csv
+  hyperfine --warmup 3 --runs "$runs" --ignore-failure --export-csv "$csv" \
+    -n cat "cat '$archive' > /dev/null" \
+    -n open "$(sweep "$archive" "$program")" \
+    "${baseline[@]}" >/dev/null 2>"$work/hyperfine-$entries.log"
+  # CSV columns: command,mean,stddev,median,user,system,min,max
+  field() { awk -F, -v name="$1" -v col="$2" '$1 == name {print $col}' "$csv"; }
+  awk -v c="$(field cat 4)" -v o="$(field open 4)" -v n="$entries" \
+    'BEGIN { printf "median wall: cat %.1f ms, open %.1f ms; open/cat = %.2f (goal <= 3 at 1,000,000 entries)\n",
+             c * 1000, o * 1000, o / c }'
+  if [[ ${#baseline[@]} -gt 0 ]]; then
+    awk -v c="$(field cat 4)" -v b="$(field baseline 4)" -v bu="$(field baseline 5)" -v bs="$(field baseline 6)" \
+      'BEGIN { printf "baseline: median wall %.1f ms, baseline/cat = %.2f; cpu %.1f ms\n", b * 1000, b / c, (bu + bs) * 1000 }'
+  fi
+  awk -v c="$(field cat 5)" -v cs="$(field cat 6)" -v o="$(field open 5)" -v os="$(field open 6)" \
+    'BEGIN { printf "cpu (user+sys): cat %.1f ms, open %.1f ms\n", (c + cs) * 1000, (o + os) * 1000 }'
+done
+echo "load average while measuring: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
