@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fputs("usage: write_fixture_archives FOLDER\n", stderr);
+    (void)std::fputs("usage: write_fixture_archives FOLDER\n", stderr);
     return 2;
   }
   std::filesystem::create_directories(argv[1]);
