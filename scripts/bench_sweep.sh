@@ -7,10 +7,14 @@
 #
 # Settings (environment):
 #   BUILD_DIR       Release build to use or create   (default build/bench-sweep)
-#   WORK_DIR        where the archive is generated   (default BUILD_DIR/bench-sweep)
+#   WORK_DIR        where the archive is generated   (default BUILD_DIR/bench-sweep,
+#                   BUILD_DIR/bench-sweep-shared for FILLER=shared)
 #   ENTRIES         directory entries                (default 200000)
 #   MAPPER_RECORDS  DualDidMapper records            (default 64)
 #   MAPPER_BYTES    their content bytes together     (default 67108864, 64 MiB)
+#   FILLER          portal (default, 441 MiB) or shared (56 MiB: the same
+#                   directory and records, the other entries sharing one
+#                   block); see scripts/bench_archive.sh
 #   RUNS            timed runs per command           (default 10)
 #   BASELINE_PROGRAM  another dual_did_mapper_parity (an older build) to time
 #                   in the same run, for before-and-after figures (optional)

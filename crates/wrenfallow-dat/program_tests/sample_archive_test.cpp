@@ -17,6 +17,7 @@
 #include "fixture_archives.hpp"
 #include "portal_like_archive.hpp"
 #include "sweep_run.hpp"
+#include "test_harness/scratch_directory.hpp"
 #include "wrenfallow/dat/file_type/dual_did_mapper.hpp"
 #include "wrenfallow/dat/io/byte_cursor.hpp"
 #include "wrenfallow/dat/lib.hpp"
@@ -181,6 +182,43 @@ TEST(PortalLikeArchive, RecordsComeCloseToTheAskedSize) {
   for (const auto& record : sample::dual_did_mapper_records(shape)) total += encoded(record).size();
   EXPECT_GT(total, shape.mapper_bytes * 8 / 10);
   EXPECT_LT(total, shape.mapper_bytes * 12 / 10);
+}
+
+// The shared filler is for timing the sweep against a small file: the same
+// directory and the same records, only the filler's content is gone. The
+// sweep passes on it with the same totals.
+TEST(PortalLikeArchive, SharedFillerKeepsTheDirectoryAndTheRecords) {
+  const test_harness::ScratchDirectory scratch;
+  sample::ArchiveShape shape = shape_of(3000, 8);
+  const auto write = [&](sample::Filler filler, const char* name) {
+    shape.filler = filler;
+    const fs::path path = scratch.path() / name;
+    auto contents = sample::portal_like_archive(shape);
+    EXPECT_TRUE(contents.has_value());
+    if (!contents) return path;
+    auto image = sample::portal_like_image(shape, *contents);
+    EXPECT_TRUE(image.has_value()) << image.error();
+    if (image) EXPECT_TRUE(image->write_to(path).has_value());
+    return path;
+  };
+  const fs::path portal_path = write(sample::Filler::Portal, "portal.dat");
+  const fs::path shared_path = write(sample::Filler::Shared, "shared.dat");
+  EXPECT_LT(fs::file_size(shared_path) * 5, fs::file_size(portal_path));
+
+  auto portal = DatDatabase::open(portal_path);
+  auto shared = DatDatabase::open(shared_path);
+  ASSERT_TRUE(portal.has_value() && shared.has_value());
+  ASSERT_EQ(shared->files().size(), portal->files().size());
+  for (const auto& [id, entry] : portal->files()) {
+    ASSERT_TRUE(shared->files().contains(id)) << id;
+    if (id >> 24 != 0x27) continue;
+    EXPECT_EQ(shared->get_file(id).value(), portal->get_file(id).value()) << id;
+  }
+  const std::string summary = summary_line(sample::dual_did_mapper_records(shape));
+  const ProcessRun run = run_sweep_on(shared_path, /*show_output=*/true);
+  ASSERT_EQ(run.spawn_error, "");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(masked_sweep_report(run).masked, passing_sweep_report(summary));
 }
 
 TEST(PortalLikeArchive, SeedChangesTheContent) {

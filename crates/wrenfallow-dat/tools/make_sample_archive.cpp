@@ -3,8 +3,11 @@
 // for benchmarks.
 //
 //   make_sample_archive [--entries N] [--mapper-records N] [--mapper-bytes N]
-//                       [--seed N] [--directory-only] OUTPUT
+//                       [--seed N] [--filler portal|shared] [--directory-only] OUTPUT
 //
+// --filler shared lists the filler entries in the directory but stores one
+// shared block for all of them, so the file is little more than the records
+// and the directory (the default, portal, gives each its own content).
 // --directory-only writes an archive of --entries directory records and no
 // content (block size 1024), for timing the opening of large directories.
 //
@@ -36,7 +39,7 @@ using wrenfallow::dat::sample::ArchiveShape;
 
 constexpr std::string_view kUsage =
     "usage: make_sample_archive [--entries N] [--mapper-records N] [--mapper-bytes N] "
-    "[--seed N] [--directory-only] OUTPUT\n";
+    "[--seed N] [--filler portal|shared] [--directory-only] OUTPUT\n";
 
 struct Options {
   ArchiveShape shape = wrenfallow::dat::sample::kSampleShape;
@@ -64,6 +67,16 @@ bool read_option_value(std::string_view name, std::string_view value, T& field) 
   return true;
 }
 
+bool read_filler(std::string_view value, wrenfallow::dat::sample::Filler& filler) {
+  using wrenfallow::dat::sample::Filler;
+  if (value == "portal" || value == "shared") {
+    filler = value == "portal" ? Filler::Portal : Filler::Shared;
+    return true;
+  }
+  fmt::print(stderr, "make_sample_archive: --filler is portal or shared, got '{}'\n", value);
+  return false;
+}
+
 std::optional<Options> parse_options(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
@@ -88,6 +101,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
       ok = read_option_value(arg, value, options.shape.mapper_bytes);
     } else if (arg == "--seed") {
       ok = read_option_value(arg, value, options.shape.seed);
+    } else if (arg == "--filler") {
+      ok = read_filler(value, options.shape.filler);
     }
     if (!ok) return std::nullopt;
   }
@@ -136,9 +151,9 @@ int write_sample(const Options& options) {
     fmt::print(stderr, "make_sample_archive: {}\n", contents.error());
     return 1;
   }
-  auto image = wrenfallow::dat::writer::build_archive(*contents);
+  auto image = wrenfallow::dat::sample::portal_like_image(options.shape, *contents);
   if (!image) {
-    fmt::print(stderr, "make_sample_archive: {}\n", image.error().message);
+    fmt::print(stderr, "make_sample_archive: {}\n", image.error());
     return 1;
   }
   if (!write_image(*image, options.output)) return 1;
@@ -156,7 +171,7 @@ int write_sample(const Options& options) {
   fmt::print(
       "archive={} file_bytes={} entries={} mapper_records={} mapper_bytes={} "
       "largest_mapper_bytes={} compressed_mappers={}\n",
-      options.output.string(), image->bytes.size(), contents->entries.size(),
+      options.output.string(), image->bytes.size(), options.shape.entries,
       options.shape.mapper_records, mapper_bytes, largest_mapper, compressed);
   return 0;
 }

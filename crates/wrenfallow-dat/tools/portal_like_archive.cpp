@@ -7,6 +7,7 @@
 
 #include "deterministic_random.hpp"
 #include "item_names.hpp"
+#include "wrenfallow/dat/writer/archive_builder.hpp"
 
 namespace wrenfallow::dat::sample {
 
@@ -25,6 +26,10 @@ constexpr std::uint32_t kMaxMapperRecords = 0xFFFF;
 constexpr std::uint64_t kFillerStream = 0;
 constexpr std::uint64_t kRecordStampStream = 1;
 constexpr std::uint64_t kFirstRecordStream = 2;
+// Far above any record's stream (records are at most 0xFFFF).
+constexpr std::uint64_t kSharedFillerStream = 0x1'0000'0000;
+
+constexpr std::uint32_t kSharedFillerBytes = 64;
 
 // ---- DualDidMapper records --------------------------------------------------
 
@@ -183,11 +188,36 @@ writer::Entry filler_entry(std::uint32_t id, DeterministicRandom& random) {
   return writer::make_entry(id, std::move(content), compressed);
 }
 
-void stamp(writer::Entry& entry, DeterministicRandom& random) {
+// A timestamp and a version, on a stored entry or a directory record alike.
+template <class Stamped>
+void stamp(Stamped& entry, DeterministicRandom& random) {
   entry.timestamp = 1'100'000'000 + random.between(0, 200'000'000);
   entry.version = random.between(1, 4);
 }
 
+// The identifiers of filler entries: each of a type drawn by weight, the
+// suffixes of a type ascending with occasional gaps.
+class FillerIds {
+ public:
+  FillerIds() { next_suffix_.fill(1); }
+
+  std::expected<std::uint32_t, std::string> next(DeterministicRandom& random) {
+    const std::size_t type = pick_prefix(random);
+    std::uint32_t& suffix = next_suffix_[type];
+    if (suffix > 0xFFFFFF) return std::unexpected("too many filler entries of one type");
+    const std::uint32_t id = (std::uint32_t{kFillerPrefixes[type].prefix} << 24) | suffix;
+    suffix += 1 + (random.chance(25) ? random.between(1, 6) : 0);
+    return id;
+  }
+
+ private:
+  std::array<std::uint32_t, kFillerPrefixes.size()> next_suffix_{};
+};
+
+std::uint32_t filler_count(const ArchiveShape& shape) { return shape.entries - shape.mapper_records - 1; }
+
+// The iteration entry, then (portal filler only) the filler entries, each
+// with content of its own.
 std::expected<void, std::string> add_filler(const ArchiveShape& shape,
                                             std::vector<writer::Entry>& entries) {
   DeterministicRandom random = DeterministicRandom::stream_of(shape.seed, kFillerStream);
@@ -195,19 +225,38 @@ std::expected<void, std::string> add_filler(const ArchiveShape& shape,
   random.fill(iteration.content);
   stamp(iteration, random);
   entries.push_back(std::move(iteration));
+  if (shape.filler != Filler::Portal) return {};
 
-  std::array<std::uint32_t, kFillerPrefixes.size()> next_suffix{};
-  next_suffix.fill(1);
-  const std::uint32_t filler_count = shape.entries - shape.mapper_records - 1;
-  for (std::uint32_t n = 0; n < filler_count; ++n) {
-    const std::size_t type = pick_prefix(random);
-    std::uint32_t& suffix = next_suffix[type];
-    if (suffix > 0xFFFFFF) return std::unexpected("too many filler entries of one type");
-    const std::uint32_t id = (std::uint32_t{kFillerPrefixes[type].prefix} << 24) | suffix;
-    suffix += 1 + (random.chance(25) ? random.between(1, 6) : 0);
-    writer::Entry entry = filler_entry(id, random);
+  FillerIds ids;
+  for (std::uint32_t n = filler_count(shape); n > 0; --n) {
+    const auto id = ids.next(random);
+    if (!id) return std::unexpected(id.error());
+    writer::Entry entry = filler_entry(*id, random);
     stamp(entry, random);
     entries.push_back(std::move(entry));
+  }
+  return {};
+}
+
+// Shared filler: directory records only, all pointing at one block of
+// content, so the file holds little beyond the records and the directory.
+std::expected<void, std::string> add_shared_filler(const ArchiveShape& shape, writer::ArchiveBuilder& builder,
+                                                   std::vector<writer::EntryRecord>& records) {
+  // A stream of its own: the portal filler's stream also draws contents.
+  DeterministicRandom random = DeterministicRandom::stream_of(shape.seed, kSharedFillerStream);
+  std::vector<std::uint8_t> content(kSharedFillerBytes);
+  random.fill(content);
+  const writer::ChainRef shared = builder.add_chain(std::move(content));
+  FillerIds ids;
+  for (std::uint32_t n = filler_count(shape); n > 0; --n) {
+    const auto id = ids.next(random);
+    if (!id) return std::unexpected(id.error());
+    writer::EntryRecord record;
+    record.id = *id;
+    record.offset = writer::Location(shared);
+    record.size = kSharedFillerBytes;
+    stamp(record, random);
+    records.push_back(record);
   }
   return {};
 }
@@ -269,6 +318,24 @@ std::expected<writer::ArchiveContents, std::string> portal_like_archive(const Ar
   }
   if (auto added = add_filler(shape, contents.entries); !added) return std::unexpected(added.error());
   return contents;
+}
+
+std::expected<writer::ArchiveImage, std::string> portal_like_image(const ArchiveShape& shape,
+                                                                   const writer::ArchiveContents& contents) {
+  if (shape.filler == Filler::Portal) {
+    auto image = writer::build_archive(contents);
+    if (!image) return std::unexpected(image.error().message);
+    return std::move(*image);
+  }
+  writer::ArchiveBuilder builder(contents.header);
+  std::vector<writer::EntryRecord> records;
+  records.reserve(shape.entries);
+  for (const writer::Entry& entry : contents.entries) records.push_back(builder.add_entry(entry));
+  if (auto added = add_shared_filler(shape, builder, records); !added) return std::unexpected(added.error());
+  builder.header().root_offset = writer::Location(builder.add_directory(std::move(records)));
+  auto image = builder.build();
+  if (!image) return std::unexpected(image.error().message);
+  return std::move(*image);
 }
 
 }  // namespace wrenfallow::dat::sample

@@ -6,9 +6,21 @@
 #include <vector>
 
 #include "wrenfallow/dat/writer/archive.hpp"
+#include "wrenfallow/dat/writer/archive_image.hpp"
 #include "wrenfallow/dat/writer/dual_did_mapper_encoder.hpp"
 
 namespace wrenfallow::dat::sample {
+
+// What fills the directory beside the DualDidMapper records.
+enum class Filler : std::uint8_t {
+  // Resources of many types and sizes, each stored in blocks of its own, as
+  // in a client's portal archive; most of the file's bytes.
+  Portal,
+  // Directory records only, all pointing at one shared 64-byte block: the
+  // same directory, and a file of little more than the records and the
+  // directory nodes.
+  Shared,
+};
 
 // The size of a generated portal-like archive. Everything else (identifiers,
 // content, names, which entries are compressed) follows from these numbers
@@ -26,6 +38,7 @@ struct ArchiveShape {
   // share; a record never ends up empty).
   std::uint64_t mapper_bytes = std::uint64_t{48} * 1024;
   std::uint64_t seed = 0x5A3D1E0F2C4B6A79ULL;
+  Filler filler = Filler::Portal;
 };
 
 // The bundled sample: a few thousand entries, several DualDidMapper records
@@ -47,7 +60,16 @@ constexpr bool mapper_record_is_compressed(std::uint32_t index) { return index %
 // 0x5442), the records above and the filler entries, packed by the writer
 // into a directory tree of several levels. Fails when the shape cannot be
 // met (fewer entries than records plus the iteration entry, more than 0xFFFF
-// records, or a record the encoder refuses). Deterministic.
+// records, or a record the encoder refuses). With Filler::Shared the filler
+// entries, which own no content, are left out: see portal_like_image.
+// Deterministic.
 std::expected<writer::ArchiveContents, std::string> portal_like_archive(const ArchiveShape& shape);
+
+// The archive of `shape` as a file, from `contents` (what
+// portal_like_archive(shape) gave): built by the writer, and with
+// Filler::Shared the filler records added, all pointing at one shared
+// block. Fails as the writer does. Deterministic.
+std::expected<writer::ArchiveImage, std::string> portal_like_image(const ArchiveShape& shape,
+                                                                   const writer::ArchiveContents& contents);
 
 }  // namespace wrenfallow::dat::sample

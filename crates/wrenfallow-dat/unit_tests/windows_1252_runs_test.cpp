@@ -1,8 +1,10 @@
-// The windows-1252 decoder passes over ASCII a word at a time; wherever the
-// non-ASCII bytes fall relative to those words, the text must be the one the
+// The windows-1252 decoder passes over ASCII a word at a time and takes short
+// and long texts different ways; wherever the non-ASCII bytes fall relative
+// to those words, and whatever the length, the text must be the one the
 // byte-by-byte table gives (the table itself is checked in text_decode_test).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <random>
 #include <span>
@@ -53,6 +55,29 @@ TEST(Windows1252Runs, RandomMixesOfAsciiRunsAndHighBytes) {
       bytes.push_back(static_cast<std::uint8_t>(high ? 0x80 + rng() % 0x80 : rng() % 0x80));
     }
     ASSERT_EQ(decode(bytes), decode_byte_by_byte(bytes)) << "round " << round;
+  }
+}
+
+// Short texts are decoded into a fixed buffer on the stack, long ones into
+// the string itself; every length on both sides of the switch, filled with
+// the longest forms (three bytes each), must come out whole and unclipped.
+TEST(Windows1252Runs, EveryLengthUpToThreeHundredWithTheLongestForms) {
+  struct Fill {
+    const char* what;
+    std::uint8_t first;  // ASCII, so no byte-order mark is seen
+    std::array<std::uint8_t, 2> rest;
+  };
+  const std::array<Fill, 3> fills = {{
+      {"three-byte forms only", 'E', {0x80, 0x99}},
+      {"two-byte forms only", 'L', {0xE9, 0xFF}},
+      {"three-byte forms and ASCII", 'M', {0x85, 'x'}},
+  }};
+  for (const Fill& fill : fills) {
+    for (std::size_t length = 1; length <= 300; ++length) {
+      std::vector<std::uint8_t> bytes{fill.first};
+      while (bytes.size() < length) bytes.push_back(fill.rest[bytes.size() % 2]);
+      ASSERT_EQ(decode(bytes), decode_byte_by_byte(bytes)) << fill.what << ", length " << length;
+    }
   }
 }
 

@@ -1,6 +1,8 @@
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 
 #include "code_point_writer.hpp"
 #include "decoders.hpp"
@@ -24,28 +26,28 @@ constexpr char32_t code_point_of(std::uint8_t byte) {
 }
 
 // Every byte's UTF-8 form, worked out once at compile time, so decoding a
-// non-ASCII byte is a table copy.
+// non-ASCII byte is a table copy. The form sits in the low bytes of a word
+// in memory order, so a decoder can store all four bytes and advance by the
+// size: no branch on the size.
 struct Utf8Form {
+  std::uint32_t bytes = 0;
   std::uint8_t size = 0;
-  std::array<char, 3> bytes{};
 };
 
-constexpr Utf8Form utf8_form_of(char32_t cp) {
-  Utf8Form form;
-  if (cp < 0x80) {
-    form.size = 1;
-    form.bytes[0] = static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    form.size = 2;
-    form.bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
-    form.bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    form.size = 3;
-    form.bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
-    form.bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    form.bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+constexpr std::uint32_t pack(std::initializer_list<std::uint32_t> bytes) {
+  std::uint32_t word = 0;
+  unsigned shift = 0;
+  for (const std::uint32_t byte : bytes) {
+    word |= byte << shift;
+    shift += 8;
   }
-  return form;
+  return word;
+}
+
+constexpr Utf8Form utf8_form_of(char32_t cp) {
+  if (cp < 0x80) return {pack({cp}), 1};
+  if (cp < 0x800) return {pack({0xC0 | (cp >> 6), 0x80 | (cp & 0x3F)}), 2};
+  return {pack({0xE0 | (cp >> 12), 0x80 | ((cp >> 6) & 0x3F), 0x80 | (cp & 0x3F)}), 3};
 }
 
 constexpr std::array<Utf8Form, 256> make_table() {
@@ -57,6 +59,20 @@ constexpr std::array<Utf8Form, 256> make_table() {
 }
 
 constexpr std::array<Utf8Form, 256> kTable = make_table();
+
+// Stores the whole word of `byte`'s form at `dest` (up to three bytes beyond
+// the form are scratch) and returns the end of the form. The table holds
+// little-endian words; on a big-endian machine the bytes are stored one by
+// one.
+char* put_form(char* dest, std::uint8_t byte) {
+  const Utf8Form& form = kTable[byte];
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(dest, &form.bytes, sizeof form.bytes);
+  } else {
+    for (unsigned i = 0; i < form.size; ++i) dest[i] = static_cast<char>(form.bytes >> (8 * i));
+  }
+  return dest + form.size;
+}
 
 // How many bytes longer than the input byte its UTF-8 form is: 0 for ASCII.
 constexpr std::array<std::uint8_t, 256> make_growth() {
@@ -90,15 +106,49 @@ std::size_t decoded_size(std::span<const std::uint8_t> bytes) {
   return size;
 }
 
-}  // namespace
+// Almost every name in real archives is plain ASCII, which reads the same in
+// UTF-8. Reading whole words, the last one overlapping the one before, keeps
+// the test to a few loads with no byte-by-byte tail.
+bool is_ascii(std::span<const std::uint8_t> bytes) {
+  const std::uint8_t* p = bytes.data();
+  const std::size_t n = bytes.size();
+  std::uint64_t seen = 0;
+  if (n >= kWord) {
+    for (std::size_t i = 0; i + kWord <= n; i += kWord) seen |= load_word(p + i);
+    seen |= load_word(p + n - kWord);
+  } else if (n >= 4) {
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    std::memcpy(&first, p, sizeof first);
+    std::memcpy(&last, p + n - 4, sizeof last);
+    seen = first | last;
+  } else {
+    for (std::size_t i = 0; i < n; ++i) seen |= p[i];
+  }
+  return (seen & kHighBits) == 0;
+}
 
-// Names are mostly ASCII with an accented letter here and there: runs of
-// eight ASCII bytes are copied as one word, other ASCII bytes one at a time,
-// and only the rest go through the table.
-std::string decode_windows_1252(std::span<const std::uint8_t> bytes) {
+// Names: one pass into a buffer on the stack sized for the longest possible
+// result (every byte three bytes long, plus the scratch of the last store),
+// then one string of exactly the decoded length. Every byte goes through the
+// table, ASCII included, which costs less than branching on it when ASCII
+// and other bytes alternate, as they do in accented words.
+constexpr std::size_t kShortInput = 96;
+
+std::string decode_short(std::span<const std::uint8_t> bytes) {
+  std::array<char, kShortInput * 3 + sizeof(std::uint32_t)> buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
+  char* dest = buffer.data();
+  for (const std::uint8_t byte : bytes) dest = put_form(dest, byte);
+  return std::string(buffer.data(), dest);
+}
+
+// Longer texts: the exact length first, then a pass that copies runs of
+// eight ASCII bytes as one word and the other bytes through the table.
+std::string decode_long(std::span<const std::uint8_t> bytes) {
   const std::size_t size = decoded_size(bytes);
   std::string out;
-  out.resize_and_overwrite(size, [&](char* dest, std::size_t) {
+  // The last form's word may reach three bytes past the text.
+  out.resize_and_overwrite(size + sizeof(std::uint32_t), [&](char* dest, std::size_t) {
     const std::uint8_t* p = bytes.data();
     const std::uint8_t* const end = p + bytes.size();
     while (p != end) {
@@ -108,20 +158,21 @@ std::string decode_windows_1252(std::span<const std::uint8_t> bytes) {
         p += kWord;
       }
       if (p == end) break;
-      const std::uint8_t byte = *p++;
-      if (byte < 0x80) {
-        *dest++ = static_cast<char>(byte);
-        continue;
-      }
-      const Utf8Form& form = kTable[byte];
-      dest[0] = form.bytes[0];
-      dest[1] = form.bytes[1];
-      if (form.size == 3) dest[2] = form.bytes[2];
-      dest += form.size;
+      dest = put_form(dest, *p++);
     }
     return size;
   });
   return out;
+}
+
+}  // namespace
+
+std::string decode_windows_1252(std::span<const std::uint8_t> bytes) {
+  if (is_ascii(bytes)) {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): char may alias any byte
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  return bytes.size() <= kShortInput ? decode_short(bytes) : decode_long(bytes);
 }
 
 }  // namespace wrenfallow::dat::text_detail
