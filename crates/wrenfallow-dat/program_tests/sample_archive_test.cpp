@@ -198,7 +198,9 @@ TEST(PortalLikeArchive, SharedFillerKeepsTheDirectoryAndTheRecords) {
     if (!contents) return path;
     auto image = sample::portal_like_image(shape, *contents);
     EXPECT_TRUE(image.has_value()) << image.error();
-    if (image) EXPECT_TRUE(image->write_to(path).has_value());
+    if (image) {
+      EXPECT_TRUE(image->write_to(path).has_value());
+    }
     return path;
   };
   const fs::path portal_path = write(sample::Filler::Portal, "portal.dat");

@@ -26,7 +26,8 @@ constexpr std::uint32_t kMaxMapperRecords = 0xFFFF;
 constexpr std::uint64_t kFillerStream = 0;
 constexpr std::uint64_t kRecordStampStream = 1;
 constexpr std::uint64_t kFirstRecordStream = 2;
-// Far above any record's stream (records are at most 0xFFFF).
+// The shared filler's one block; far above any record's stream (there are at
+// most 0xFFFF records).
 constexpr std::uint64_t kSharedFillerStream = 0x1'0000'0000;
 
 constexpr std::uint32_t kSharedFillerBytes = 64;
@@ -188,9 +189,7 @@ writer::Entry filler_entry(std::uint32_t id, DeterministicRandom& random) {
   return writer::make_entry(id, std::move(content), compressed);
 }
 
-// A timestamp and a version, on a stored entry or a directory record alike.
-template <class Stamped>
-void stamp(Stamped& entry, DeterministicRandom& random) {
+void stamp(writer::Entry& entry, DeterministicRandom& random) {
   entry.timestamp = 1'100'000'000 + random.between(0, 200'000'000);
   entry.version = random.between(1, 4);
 }
@@ -214,10 +213,8 @@ class FillerIds {
   std::array<std::uint32_t, kFillerPrefixes.size()> next_suffix_{};
 };
 
-std::uint32_t filler_count(const ArchiveShape& shape) { return shape.entries - shape.mapper_records - 1; }
-
-// The iteration entry, then (portal filler only) the filler entries, each
-// with content of its own.
+// The iteration entry, then the filler entries; with the shared filler they
+// are drawn the same way (so the directory is the same) and then emptied.
 std::expected<void, std::string> add_filler(const ArchiveShape& shape,
                                             std::vector<writer::Entry>& entries) {
   DeterministicRandom random = DeterministicRandom::stream_of(shape.seed, kFillerStream);
@@ -225,40 +222,49 @@ std::expected<void, std::string> add_filler(const ArchiveShape& shape,
   random.fill(iteration.content);
   stamp(iteration, random);
   entries.push_back(std::move(iteration));
-  if (shape.filler != Filler::Portal) return {};
 
   FillerIds ids;
-  for (std::uint32_t n = filler_count(shape); n > 0; --n) {
+  for (std::uint32_t n = shape.entries - shape.mapper_records - 1; n > 0; --n) {
     const auto id = ids.next(random);
     if (!id) return std::unexpected(id.error());
     writer::Entry entry = filler_entry(*id, random);
     stamp(entry, random);
+    if (shape.filler == Filler::Shared) {
+      entry.content = {};
+      entry.compressed = false;
+    }
     entries.push_back(std::move(entry));
   }
   return {};
 }
 
-// Shared filler: directory records only, all pointing at one block of
-// content, so the file holds little beyond the records and the directory.
-std::expected<void, std::string> add_shared_filler(const ArchiveShape& shape, writer::ArchiveBuilder& builder,
-                                                   std::vector<writer::EntryRecord>& records) {
-  // A stream of its own: the portal filler's stream also draws contents.
+bool is_filler(std::uint32_t id) { return id != kIterationId && id >> 24 != kFirstMapperId >> 24; }
+
+// Directory records for the shared filler's entries, all pointing at one
+// block of content; every other entry stored as usual.
+std::vector<writer::EntryRecord> add_entries_sharing_filler(const ArchiveShape& shape,
+                                                            const std::vector<writer::Entry>& entries,
+                                                            writer::ArchiveBuilder& builder) {
   DeterministicRandom random = DeterministicRandom::stream_of(shape.seed, kSharedFillerStream);
   std::vector<std::uint8_t> content(kSharedFillerBytes);
   random.fill(content);
   const writer::ChainRef shared = builder.add_chain(std::move(content));
-  FillerIds ids;
-  for (std::uint32_t n = filler_count(shape); n > 0; --n) {
-    const auto id = ids.next(random);
-    if (!id) return std::unexpected(id.error());
+  std::vector<writer::EntryRecord> records;
+  records.reserve(entries.size());
+  for (const writer::Entry& entry : entries) {
+    if (!is_filler(entry.id)) {
+      records.push_back(builder.add_entry(entry));
+      continue;
+    }
     writer::EntryRecord record;
-    record.id = *id;
+    record.id = entry.id;
     record.offset = writer::Location(shared);
     record.size = kSharedFillerBytes;
-    stamp(record, random);
+    record.timestamp = entry.timestamp;
+    record.version = entry.version;
     records.push_back(record);
   }
-  return {};
+  return records;
 }
 
 writer::HeaderFields portal_header() {
@@ -328,10 +334,7 @@ std::expected<writer::ArchiveImage, std::string> portal_like_image(const Archive
     return std::move(*image);
   }
   writer::ArchiveBuilder builder(contents.header);
-  std::vector<writer::EntryRecord> records;
-  records.reserve(shape.entries);
-  for (const writer::Entry& entry : contents.entries) records.push_back(builder.add_entry(entry));
-  if (auto added = add_shared_filler(shape, builder, records); !added) return std::unexpected(added.error());
+  std::vector<writer::EntryRecord> records = add_entries_sharing_filler(shape, contents.entries, builder);
   builder.header().root_offset = writer::Location(builder.add_directory(std::move(records)));
   auto image = builder.build();
   if (!image) return std::unexpected(image.error().message);

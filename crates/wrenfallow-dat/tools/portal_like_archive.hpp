@@ -17,8 +17,8 @@ enum class Filler : std::uint8_t {
   // in a client's portal archive; most of the file's bytes.
   Portal,
   // Directory records only, all pointing at one shared 64-byte block: the
-  // same directory, and a file of little more than the records and the
-  // directory nodes.
+  // same identifiers and records, and a file of little more than the records
+  // and the directory nodes.
   Shared,
 };
 
@@ -61,7 +61,8 @@ constexpr bool mapper_record_is_compressed(std::uint32_t index) { return index %
 // into a directory tree of several levels. Fails when the shape cannot be
 // met (fewer entries than records plus the iteration entry, more than 0xFFFF
 // records, or a record the encoder refuses). With Filler::Shared the filler
-// entries, which own no content, are left out: see portal_like_image.
+// entries have the same identifiers, timestamps and versions but no
+// content: portal_like_image points them all at one shared block.
 // Deterministic.
 std::expected<writer::ArchiveContents, std::string> portal_like_archive(const ArchiveShape& shape);
 
