@@ -13,7 +13,9 @@ void keep_freed_heap_memory() {
   // leaves the default: slower, never wrong.
   constexpr int kMmapThreshold = 32 << 20;
   constexpr int kTrimThreshold = 1 << 30;
-  [[maybe_unused]] const bool applied =
-      mallopt(M_MMAP_THRESHOLD, kMmapThreshold) == 1 && mallopt(M_TRIM_THRESHOLD, kTrimThreshold) == 1;
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): called once, before any other thread starts
+  [[maybe_unused]] const bool mmap_set = mallopt(M_MMAP_THRESHOLD, kMmapThreshold) == 1;
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): called once, before any other thread starts
+  [[maybe_unused]] const bool trim_set = mallopt(M_TRIM_THRESHOLD, kTrimThreshold) == 1;
 #endif
 }
