@@ -50,9 +50,10 @@ void advise_huge_pages(void* start, std::size_t bytes) {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 // Address space for `bytes` (a multiple of the huge page size) aligned to a
-// huge page, memory taken only where touched. All but the first huge page's
-// worth is advised for huge pages: a small directory never pays for one.
-// Throws std::bad_alloc when none can be mapped.
+// huge page, memory taken only where touched, advised for huge pages: all of
+// it when it is large enough that a large directory is likely (kHugePagesFrom),
+// else all but the first huge page's worth, so that a small directory never
+// pays for one. Throws std::bad_alloc when none can be mapped.
 void* reserve_pages(std::size_t bytes) {
   void* mapped = ::mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -62,7 +63,8 @@ void* reserve_pages(std::size_t bytes) {
   // Unmapping parts of a mapping we own cannot fail.
   if (head != 0) (void)::munmap(start, head);
   (void)::munmap(start + head + bytes, kHugePage - head);
-  if (bytes > kHugePage) (void)::madvise(start + head + kHugePage, bytes - kHugePage, MADV_HUGEPAGE);
+  const std::size_t small = bytes >= kHugePagesFrom ? 0 : kHugePage;
+  if (bytes > small) (void)::madvise(start + head + small, bytes - small, MADV_HUGEPAGE);
   return start + head;
 }
 
