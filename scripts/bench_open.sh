@@ -45,6 +45,13 @@ mkdir -p "$work"
 
 sweep() { echo "env WRENFALLOW_PORTAL_DAT='$1' '$2' --exact all_retail_dual_did_mappers_parse"; }
 
+# What the program costs before any large directory: the same run on a
+# directory of 100 entries, timed beside each archive.
+small=$work/directory-adjacent-100.dat
+if [[ ! -f $small || $generator -nt $small ]]; then
+  "$generator" --directory-only --entries 100 "$small" >/dev/null
+fi
+
 for entries in $counts; do
 for layout in $layouts; do
   case $layout in
@@ -73,6 +80,7 @@ for layout in $layouts; do
   hyperfine --warmup 3 --runs "$runs" --ignore-failure --export-csv "$csv" \
     -n cat "cat '$archive' > /dev/null" \
     -n open "$(sweep "$archive" "$program")" \
+    -n start "$(sweep "$small" "$program")" \
     "${baseline[@]}" >/dev/null 2>"$work/hyperfine-$layout-$entries.log"
   # CSV columns: command,mean,stddev,median,user,system,min,max
   field() { awk -F, -v name="$1" -v col="$2" '$1 == name {print $col}' "$csv"; }
@@ -86,6 +94,8 @@ for layout in $layouts; do
   awk -v c="$(field cat 5)" -v cs="$(field cat 6)" -v o="$(field open 5)" -v os="$(field open 6)" \
     'BEGIN { printf "cpu (user+sys): cat %.1f ms, open %.1f ms; open/cat = %.2f\n",
              (c + cs) * 1000, (o + os) * 1000, (o + os) / (c + cs) }'
+  awk -v s="$(field start 4)" -v su="$(field start 5)" -v ss="$(field start 6)" \
+    'BEGIN { printf "the program on 100 entries: median wall %.1f ms, cpu %.1f ms\n", s * 1000, (su + ss) * 1000 }'
 done
 done
 echo "load average while measuring: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"

@@ -53,11 +53,12 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // huge page, memory taken only where touched, advised for huge pages: all of
 // it when it is large enough that a large directory is likely (kHugePagesFrom),
 // else all but the first huge page's worth, so that a small directory never
-// pays for one. Throws std::bad_alloc when none can be mapped.
+// pays for one. Yields nullptr when the address space cannot be had (a limit
+// on it, say): growing as entries arrive may still succeed.
 void* reserve_pages(std::size_t bytes) {
   void* mapped = ::mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  if (mapped == MAP_FAILED) return nullptr;
   auto* const start = static_cast<std::uint8_t*>(mapped);
   const std::size_t head = (kHugePage - reinterpret_cast<std::uintptr_t>(start) % kHugePage) % kHugePage;
   // Unmapping parts of a mapping we own cannot fail.
@@ -159,8 +160,11 @@ void sort_entries(DatFileEntry* entries, std::size_t count) {
 FileMapBuilder::FileMapBuilder(std::size_t most_entries) { reserve(most_entries); }
 
 void FileMapBuilder::reserve(std::size_t count) {
+  if (count > (std::numeric_limits<std::size_t>::max() - 2 * kHugePage) / sizeof(DatFileEntry)) return;
   const std::size_t bytes = (std::max<std::size_t>(count, 1) * sizeof(DatFileEntry) + kHugePage - 1) / kHugePage * kHugePage;
-  entries_ = static_cast<DatFileEntry*>(reserve_pages(bytes));
+  void* const reserved = reserve_pages(bytes);
+  if (reserved == nullptr) return;
+  entries_ = static_cast<DatFileEntry*>(reserved);
   mapped_bytes_ = bytes;
   capacity_ = bytes / sizeof(DatFileEntry);
 }

@@ -22,7 +22,8 @@ class FileMapBuilder {
   FileMapBuilder() noexcept = default;
   // A builder whose pages are reserved up front for `most_entries` (address
   // space only; memory is taken as entries arrive), so that they never move
-  // and can be backed by huge pages from the start. More entries still fit.
+  // and can be backed by huge pages from the start. More entries still fit;
+  // without the address space it starts empty, as a default builder does.
   explicit FileMapBuilder(std::size_t most_entries);
   FileMapBuilder(const FileMapBuilder&) = delete;
   FileMapBuilder& operator=(const FileMapBuilder&) = delete;
