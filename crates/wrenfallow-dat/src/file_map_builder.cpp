@@ -48,13 +48,15 @@ void advise_huge_pages(void* start, std::size_t bytes) {
 }
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// In reserved pages, the rest is advised for huge pages once the entries fill
+// this much: the untouched part of the last huge page then adds at most a
+// fifth to what is held.
+constexpr std::size_t kReservedHugePagesFrom = std::size_t{10} << 20;
 
 // Address space for `bytes` (a multiple of the huge page size) aligned to a
-// huge page, memory taken only where touched, advised for huge pages: all of
-// it when it is large enough that a large directory is likely (kHugePagesFrom),
-// else all but the first huge page's worth, so that a small directory never
-// pays for one. Yields nullptr when the address space cannot be had (a limit
-// on it, say): growing as entries arrive may still succeed.
+// huge page, memory taken only where touched. Yields nullptr when the address
+// space cannot be had (a limit on it, say): growing as entries arrive may
+// still succeed.
 void* reserve_pages(std::size_t bytes) {
   void* mapped = ::mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -64,8 +66,6 @@ void* reserve_pages(std::size_t bytes) {
   // Unmapping parts of a mapping we own cannot fail.
   if (head != 0) (void)::munmap(start, head);
   (void)::munmap(start + head + bytes, kHugePage - head);
-  const std::size_t small = bytes >= kHugePagesFrom ? 0 : kHugePage;
-  if (bytes > small) (void)::madvise(start + head + small, bytes - small, MADV_HUGEPAGE);
   return start + head;
 }
 
@@ -167,6 +167,13 @@ void FileMapBuilder::reserve(std::size_t count) {
   entries_ = static_cast<DatFileEntry*>(reserved);
   mapped_bytes_ = bytes;
   capacity_ = bytes / sizeof(DatFileEntry);
+  if (bytes > kReservedHugePagesFrom) huge_pages_at_ = kReservedHugePagesFrom / sizeof(DatFileEntry);
+}
+
+void FileMapBuilder::advise_rest_huge() {
+  // Only advice: where huge pages are not available, small pages serve.
+  (void)::madvise(reinterpret_cast<std::uint8_t*>(entries_) + kReservedHugePagesFrom,
+                  mapped_bytes_ - kReservedHugePagesFrom, MADV_HUGEPAGE);
 }
 
 FileMapBuilder::~FileMapBuilder() {
@@ -181,6 +188,7 @@ void FileMapBuilder::grow() {
   } else {
     mapped = ::mremap(entries_, mapped_bytes_, bytes, MREMAP_MAYMOVE);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
+    huge_pages_at_ = kNever;
     advise_huge_pages(mapped, bytes);
   }
   entries_ = static_cast<DatFileEntry*>(mapped);
@@ -190,6 +198,7 @@ void FileMapBuilder::grow() {
 
 void FileMapBuilder::add(const DatFileEntry& entry) {
   if (size_ == capacity_) grow();
+  if (size_ == huge_pages_at_) advise_rest_huge();
   if (size_ != 0 && entries_[size_ - 1].id >= entry.id) ascending_ = false;
   entries_[size_++] = entry;
 }

@@ -22,7 +22,7 @@ class FileMapBuilder {
   FileMapBuilder() noexcept = default;
   // A builder whose pages are reserved up front for `most_entries` (address
   // space only; memory is taken as entries arrive), so that they never move
-  // and can be backed by huge pages from the start. More entries still fit;
+  // and, once the entries are many, are backed by huge pages. More entries still fit;
   // without the address space it starts empty, as a default builder does.
   explicit FileMapBuilder(std::size_t most_entries);
   FileMapBuilder(const FileMapBuilder&) = delete;
@@ -49,6 +49,7 @@ class FileMapBuilder {
   };
 
   void grow();
+  void advise_rest_huge();
   void reserve(std::size_t count);
   void trim(std::size_t bytes);
   bool merge_inner();
@@ -57,6 +58,8 @@ class FileMapBuilder {
   DatFileEntry* entries_ = nullptr;
   std::size_t size_ = 0;
   bool ascending_ = true;  // entries_ strictly ascending by id
+  static constexpr std::size_t kNever = static_cast<std::size_t>(-1);
+  std::size_t huge_pages_at_ = kNever;  // the entry count at which reserved pages go huge
   std::vector<Inner> inner_;
   std::size_t capacity_ = 0;  // entries the mapped pages hold
   std::size_t mapped_bytes_ = 0;
