@@ -50,8 +50,11 @@ void advise_huge_pages(void* start, std::size_t bytes) {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // In reserved pages, the rest is advised for huge pages once the entries fill
 // this much: the untouched part of the last huge page then adds at most a
-// fifth to what is held.
+// fifth to what is held. Below it, small pages are taken a batch at a time
+// (MADV_POPULATE_WRITE), one system call instead of a page fault per page: at
+// least this much, at most an eighth of what is already held.
 constexpr std::size_t kReservedHugePagesFrom = std::size_t{10} << 20;
+constexpr std::size_t kFirstBatch = std::size_t{16} << 10;
 
 // Address space for `bytes` (a multiple of the huge page size) aligned to a
 // huge page, memory taken only where touched. Yields nullptr when the address
@@ -167,13 +170,23 @@ void FileMapBuilder::reserve(std::size_t count) {
   entries_ = static_cast<DatFileEntry*>(reserved);
   mapped_bytes_ = bytes;
   capacity_ = bytes / sizeof(DatFileEntry);
-  if (bytes > kReservedHugePagesFrom) huge_pages_at_ = kReservedHugePagesFrom / sizeof(DatFileEntry);
+  prepare_at_ = 0;
 }
 
-void FileMapBuilder::advise_rest_huge() {
-  // Only advice: where huge pages are not available, small pages serve.
-  (void)::madvise(reinterpret_cast<std::uint8_t*>(entries_) + kReservedHugePagesFrom,
-                  mapped_bytes_ - kReservedHugePagesFrom, MADV_HUGEPAGE);
+void FileMapBuilder::prepare_pages() {
+  auto* const start = reinterpret_cast<std::uint8_t*>(entries_);
+  // Only advice: where it is refused (an older kernel), page faults serve.
+  if (prepared_bytes_ >= kReservedHugePagesFrom) {
+    (void)::madvise(start + prepared_bytes_, mapped_bytes_ - prepared_bytes_, MADV_HUGEPAGE);
+    prepare_at_ = kNever;
+    return;
+  }
+  const std::size_t batch = std::min({std::max(kFirstBatch, round_to_pages(prepared_bytes_ / 8)),
+                                      kReservedHugePagesFrom - prepared_bytes_, mapped_bytes_ - prepared_bytes_});
+  (void)::madvise(start + prepared_bytes_, batch, MADV_POPULATE_WRITE);
+  prepared_bytes_ += batch;
+  // The next batch when an entry would reach past this one.
+  prepare_at_ = prepared_bytes_ < mapped_bytes_ ? prepared_bytes_ / sizeof(DatFileEntry) : kNever;
 }
 
 FileMapBuilder::~FileMapBuilder() {
@@ -188,7 +201,7 @@ void FileMapBuilder::grow() {
   } else {
     mapped = ::mremap(entries_, mapped_bytes_, bytes, MREMAP_MAYMOVE);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
-    huge_pages_at_ = kNever;
+    prepare_at_ = kNever;
     advise_huge_pages(mapped, bytes);
   }
   entries_ = static_cast<DatFileEntry*>(mapped);
@@ -198,7 +211,7 @@ void FileMapBuilder::grow() {
 
 void FileMapBuilder::add(const DatFileEntry& entry) {
   if (size_ == capacity_) grow();
-  if (size_ == huge_pages_at_) advise_rest_huge();
+  if (size_ == prepare_at_) prepare_pages();
   if (size_ != 0 && entries_[size_ - 1].id >= entry.id) ascending_ = false;
   entries_[size_++] = entry;
 }

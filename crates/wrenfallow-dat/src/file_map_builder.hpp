@@ -49,7 +49,7 @@ class FileMapBuilder {
   };
 
   void grow();
-  void advise_rest_huge();
+  void prepare_pages();
   void reserve(std::size_t count);
   void trim(std::size_t bytes);
   bool merge_inner();
@@ -59,7 +59,10 @@ class FileMapBuilder {
   std::size_t size_ = 0;
   bool ascending_ = true;  // entries_ strictly ascending by id
   static constexpr std::size_t kNever = static_cast<std::size_t>(-1);
-  std::size_t huge_pages_at_ = kNever;  // the entry count at which reserved pages go huge
+  // In reserved pages: the entry count at which the next pages are prepared,
+  // and the bytes prepared so far.
+  std::size_t prepare_at_ = kNever;
+  std::size_t prepared_bytes_ = 0;
   std::vector<Inner> inner_;
   std::size_t capacity_ = 0;  // entries the mapped pages hold
   std::size_t mapped_bytes_ = 0;
