@@ -45,7 +45,7 @@ class FileMapBuilder {
  private:
   struct Inner {
     DatFileEntry entry;
-    std::size_t position;  // in the order of all entries added
+    std::size_t position = 0;  // in the order of all entries added
   };
 
   void grow();
