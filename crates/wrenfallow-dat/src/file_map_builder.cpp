@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -65,7 +66,10 @@ void* reserve_pages(std::size_t bytes) {
                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (mapped == MAP_FAILED) return nullptr;
   auto* const start = static_cast<std::uint8_t*>(mapped);
-  const std::size_t head = (kHugePage - reinterpret_cast<std::uintptr_t>(start) % kHugePage) % kHugePage;
+  void* aligned = mapped;
+  std::size_t space = bytes + kHugePage;
+  (void)std::align(kHugePage, bytes, aligned, space);  // cannot fail: a huge page's worth of slack
+  const auto head = static_cast<std::size_t>(static_cast<std::uint8_t*>(aligned) - start);
   // Unmapping parts of a mapping we own cannot fail.
   if (head != 0) (void)::munmap(start, head);
   (void)::munmap(start + head + bytes, kHugePage - head);
@@ -174,7 +178,7 @@ void FileMapBuilder::reserve(std::size_t count) {
 }
 
 void FileMapBuilder::prepare_pages() {
-  auto* const start = reinterpret_cast<std::uint8_t*>(entries_);
+  auto* const start = static_cast<std::uint8_t*>(static_cast<void*>(entries_));
   // Only advice: where it is refused (an older kernel), page faults serve.
   if (prepared_bytes_ >= kReservedHugePagesFrom) {
     (void)::madvise(start + prepared_bytes_, mapped_bytes_ - prepared_bytes_, MADV_HUGEPAGE);
