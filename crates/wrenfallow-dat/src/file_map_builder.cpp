@@ -178,7 +178,9 @@ void FileMapBuilder::reserve(std::size_t count) {
 }
 
 void FileMapBuilder::prepare_pages() {
-  auto* const start = static_cast<std::uint8_t*>(static_cast<void*>(entries_));
+  // The mapping as bytes: advice is given by byte ranges, not by entries.
+  void* const mapping = entries_;
+  auto* const start = static_cast<std::uint8_t*>(mapping);
   // Only advice: where it is refused (an older kernel), page faults serve.
   if (prepared_bytes_ >= kReservedHugePagesFrom) {
     (void)::madvise(start + prepared_bytes_, mapped_bytes_ - prepared_bytes_, MADV_HUGEPAGE);
