@@ -12,6 +12,9 @@
 #                     to use instead of building them (optional, both or none)
 #   WORK_DIR          where the archives are written  (default BUILD_DIR/bench-open)
 #   ENTRY_COUNTS      directory sizes to time          (default "1000000 100000")
+#   LAYOUTS           where the directory's nodes lie: "adjacent" (in the
+#                     order they are read) and/or "scattered" (a shuffled
+#                     order)                          (default "adjacent scattered")
 #   RUNS              timed runs per command           (default 20)
 #   BASELINE_PROGRAM  another dual_did_mapper_parity (an older build) to time
 #                     in the same run, for before-and-after figures (optional)
@@ -24,6 +27,7 @@ build=${BUILD_DIR:-$root/build/bench-open}
 work=${WORK_DIR:-$build/bench-open}
 counts=${ENTRY_COUNTS:-1000000 100000}
 runs=${RUNS:-20}
+layouts=${LAYOUTS:-adjacent scattered}
 
 command -v hyperfine >/dev/null || { echo "bench_open.sh needs hyperfine" >&2; exit 1; }
 
@@ -41,13 +45,26 @@ mkdir -p "$work"
 
 sweep() { echo "env WRENFALLOW_PORTAL_DAT='$1' '$2' --exact all_retail_dual_did_mappers_parse"; }
 
+# What the program costs before any large directory: the same run on a
+# directory of 100 entries, timed beside each archive.
+small=$work/directory-adjacent-100.dat
+if [[ ! -f $small || $generator -nt $small ]]; then
+  "$generator" --directory-only --entries 100 "$small" >/dev/null
+fi
+
 for entries in $counts; do
-  archive=$work/directory-$entries.dat
+for layout in $layouts; do
+  case $layout in
+    adjacent) layout_option=() ;;
+    scattered) layout_option=(--scatter-nodes) ;;
+    *) echo "unknown layout $layout (adjacent or scattered)" >&2; exit 2 ;;
+  esac
+  archive=$work/directory-$layout-$entries.dat
   if [[ ! -f $archive || $generator -nt $archive ]]; then
-    "$generator" --directory-only --entries "$entries" "$archive" >/dev/null
+    "$generator" --directory-only "${layout_option[@]}" --entries "$entries" "$archive" >/dev/null
   fi
   file_bytes=$(stat -c %s "$archive")
-  echo "==> $entries entries, $((file_bytes / 1048576)) MiB"
+  echo "==> $entries entries, nodes $layout, $((file_bytes / 1048576)) MiB"
   # The sweep must fail on this archive for the expected reason, after
   # reading the whole directory; anything else would time something else.
   output=$(env "WRENFALLOW_PORTAL_DAT=$archive" "$program" --exact all_retail_dual_did_mappers_parse 2>&1 || true)
@@ -59,14 +76,15 @@ for entries in $counts; do
 
   baseline=()
   [[ -n ${BASELINE_PROGRAM:-} ]] && baseline=(-n baseline "$(sweep "$archive" "$BASELINE_PROGRAM")")
-  csv=$work/times-$entries.csv
+  csv=$work/times-$layout-$entries.csv
   hyperfine --warmup 3 --runs "$runs" --ignore-failure --export-csv "$csv" \
     -n cat "cat '$archive' > /dev/null" \
     -n open "$(sweep "$archive" "$program")" \
-    "${baseline[@]}" >/dev/null 2>"$work/hyperfine-$entries.log"
+    -n start "$(sweep "$small" "$program")" \
+    "${baseline[@]}" >/dev/null 2>"$work/hyperfine-$layout-$entries.log"
   # CSV columns: command,mean,stddev,median,user,system,min,max
   field() { awk -F, -v name="$1" -v col="$2" '$1 == name {print $col}' "$csv"; }
-  awk -v c="$(field cat 4)" -v o="$(field open 4)" -v n="$entries" \
+  awk -v c="$(field cat 4)" -v o="$(field open 4)" \
     'BEGIN { printf "median wall: cat %.1f ms, open %.1f ms; open/cat = %.2f (goal <= 3 at 1,000,000 entries)\n",
              c * 1000, o * 1000, o / c }'
   if [[ ${#baseline[@]} -gt 0 ]]; then
@@ -74,6 +92,10 @@ for entries in $counts; do
       'BEGIN { printf "baseline: median wall %.1f ms, baseline/cat = %.2f; cpu %.1f ms\n", b * 1000, b / c, (bu + bs) * 1000 }'
   fi
   awk -v c="$(field cat 5)" -v cs="$(field cat 6)" -v o="$(field open 5)" -v os="$(field open 6)" \
-    'BEGIN { printf "cpu (user+sys): cat %.1f ms, open %.1f ms\n", (c + cs) * 1000, (o + os) * 1000 }'
+    'BEGIN { printf "cpu (user+sys): cat %.1f ms, open %.1f ms; open/cat = %.2f\n",
+             (c + cs) * 1000, (o + os) * 1000, (o + os) / (c + cs) }'
+  awk -v s="$(field start 4)" -v su="$(field start 5)" -v ss="$(field start 6)" \
+    'BEGIN { printf "the program on 100 entries: median wall %.1f ms, cpu %.1f ms\n", s * 1000, (su + ss) * 1000 }'
+done
 done
 echo "load average while measuring: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"

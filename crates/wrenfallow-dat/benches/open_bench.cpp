@@ -29,10 +29,13 @@ using Clock = std::chrono::steady_clock;
 
 using sample::directory_only_ids;
 
-// A directory-only archive of `entries` records, written once per program.
-const BenchArchive& directory_archive(std::uint32_t block_size, std::uint32_t entries) {
-  return bench_archives().get("dir-" + std::to_string(block_size) + "-" + std::to_string(entries),
-                              [&] { return sample::directory_only_archive(block_size, entries); });
+// A directory-only archive of `entries` records, written once per program;
+// with `scattered_nodes`, its nodes in a shuffled order.
+const BenchArchive& directory_archive(std::uint32_t block_size, std::uint32_t entries,
+                                      bool scattered_nodes = false) {
+  return bench_archives().get(
+      "dir-" + std::to_string(block_size) + "-" + std::to_string(entries) + (scattered_nodes ? "-scattered" : ""),
+      [&] { return sample::directory_only_archive(block_size, entries, scattered_nodes); });
 }
 
 // CPU time of the calling thread (user and system), which the kernel's copying
@@ -58,12 +61,13 @@ struct Best {
   }
 };
 
-// Args: block size, entry count. Reports the best run of opening against the
-// best of 15 sequential reads of the same file (1 MiB reads, page cache warm).
+// Args: block size, entry count, nodes scattered (1) or adjacent (0). Reports
+// the best run of opening against the best of 15 sequential reads of the same
+// file (1 MiB reads, page cache warm).
 void BM_Open(benchmark::State& state) {
   const auto block_size = static_cast<std::uint32_t>(state.range(0));
   const auto entries = static_cast<std::uint32_t>(state.range(1));
-  const BenchArchive& archive = directory_archive(block_size, entries);
+  const BenchArchive& archive = directory_archive(block_size, entries, state.range(2) != 0);
   Best open;
   for ([[maybe_unused]] auto _ : state) {
     bool loaded = false;
@@ -87,7 +91,12 @@ void BM_Open(benchmark::State& state) {
   state.counters["ratio_cpu"] = open.cpu_ns / sequential.cpu_ns;
   state.counters["ratio_wall"] = open.wall_ns / sequential.wall_ns;
 }
-BENCHMARK(BM_Open)->Args({256, 1'000'000})->Args({1024, 1'000'000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open)
+    ->Args({256, 1'000'000, 0})
+    ->Args({1024, 1'000'000, 0})
+    ->Args({1024, 1'000'000, 1})
+    ->Args({1024, 100'000, 0})
+    ->Unit(benchmark::kMillisecond);
 
 // The sequential read alone, for reference (bytes per second).
 void BM_SequentialRead(benchmark::State& state) {
@@ -123,7 +132,8 @@ void reset_resident_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 // resident bytes. The directory's entries and the index that sorts them live
 // in pages mapped for them, which only the resident figures count; the heap
 // figures are what else opening allocates (the node offsets, the walk's
-// stack, the sort's bucket counts). Run it in a process of its
+// stack and read-ahead window, the inner nodes' entries, the sort's bucket
+// counts when a sort is needed). Run it in a process of its
 // own (--benchmark_filter) for resident figures not blurred by memory earlier
 // benchmarks freed.
 void BM_OpenMemory(benchmark::State& state) {

@@ -11,6 +11,7 @@
 #include "format/header.hpp"
 #include "io/block_chain.hpp"
 #include "io/file_source.hpp"
+#include "io/read_window.hpp"
 #include "wrenfallow/dat/io/byte_cursor.hpp"
 #include "wrenfallow/dat/lib.hpp"
 
@@ -20,6 +21,47 @@ namespace wrenfallow::dat {
 
 using format::kNodeBytes;
 using format::NodeView;
+
+namespace {
+
+// How far ahead nodes that lie together are read at once.
+constexpr std::size_t kNodeWindowBytes = std::size_t{128} << 10;
+// Nodes of at most 61 entries: bounds the entries of the nodes a walk may read.
+constexpr std::uint64_t kMostEntriesPerNode = 61;
+
+// Reads the node at `offset` (the first kNodeBytes of its block chain) into
+// `node`, adds its entries to `collected` and lists its children in branch
+// order, zeros skipped. An entry count above 61 fails on the 62nd entry,
+// which starts at the end of the node's bytes; the entries already added then
+// go with the rest of the failed open.
+DatResult<void> read_node(ReadWindow& file, std::uint32_t block_size, std::uint32_t offset,
+                          std::vector<std::uint8_t>& node, std::vector<std::uint32_t>& children,
+                          FileMapBuilder& collected) {
+  file.expect_chain_at(offset, node.size());
+  if (auto read = read_chain_into(file, block_size, offset, kNodeBytes, node); !read) return read;
+
+  const NodeView view(std::span<const std::uint8_t>(node.data(), kNodeBytes));
+  ByteCursor entries = view.entries();
+  const bool leaf = view.is_leaf();
+  for (std::uint32_t i = 0; i < view.entry_count(); ++i) {
+    auto entry = format::read_entry(entries);
+    if (!entry) return std::unexpected(DatError(std::move(entry.error())));
+    if (leaf) {
+      collected.add(*entry);
+    } else {
+      collected.add_inner(*entry);
+    }
+  }
+
+  children.clear();
+  if (leaf) return {};
+  for (std::size_t i = 0; i < view.child_branch_count(); ++i) {
+    if (view.branch(i) != 0) children.push_back(view.branch(i));
+  }
+  return {};
+}
+
+}  // namespace
 
 DatDatabase::DatDatabase(DatHeader header, PositionedFile file)
     : header_(std::move(header)), file_(std::move(file)) {}
@@ -51,7 +93,8 @@ DatResult<DatDatabase> DatDatabase::open(const std::filesystem::path& path) {
 // that reads more nodes than the file could hold side by side (counted once a
 // node has been read, so that a node past the end of the file still fails as a
 // read), which bounds its time and its memory (at most 61 entries of 24 bytes
-// per node read, so under the file's own length).
+// per node read, so under the file's own length). Nodes that lie together in
+// the file are read through a window of several at once.
 DatResult<void> DatDatabase::read_directory() {
   struct Step {
     std::uint32_t offset;
@@ -64,7 +107,8 @@ DatResult<void> DatDatabase::read_directory() {
   std::vector<Step> steps;
   std::vector<std::uint32_t> children;
   std::vector<std::uint8_t> node(kNodeBytes + chain_read_slack(header_.block_size, kNodeBytes));
-  FileMapBuilder collected;
+  FileMapBuilder collected(static_cast<std::size_t>((node_limit + 1) * kMostEntriesPerNode));
+  ReadWindow window(file_, kNodeWindowBytes);
   if (header_.root_offset != 0) steps.push_back({header_.root_offset, false});
 
   while (!steps.empty()) {
@@ -78,7 +122,7 @@ DatResult<void> DatDatabase::read_directory() {
       return std::unexpected(DatError::corruption(fmt::format(
           "directory node at offset {} is its own ancestor: the directory loops", step.offset)));
     }
-    if (auto read = read_node(step.offset, node, children, collected); !read) return read;
+    if (auto read = read_node(window, header_.block_size, step.offset, node, children, collected); !read) return read;
     if (++nodes_read > node_limit) {
       return std::unexpected(DatError::corruption(fmt::format(
           "directory has more than the {} nodes a file of {} bytes can hold", node_limit, file_.length())));
@@ -89,30 +133,6 @@ DatResult<void> DatDatabase::read_directory() {
     for (std::size_t i = children.size(); i > 0; --i) steps.push_back({children[i - 1], false});
   }
   files_ = collected.build();
-  return {};
-}
-
-// Reads the node at `offset` (the first kNodeBytes of its block chain) into
-// `node`, adds its entries to `collected` and lists its children in branch order, zeros skipped. An entry count
-// above 61 fails on the 62nd entry, which starts at the end of the node's
-// bytes; the entries already added then go with the rest of the failed open.
-DatResult<void> DatDatabase::read_node(std::uint32_t offset, std::vector<std::uint8_t>& node,
-                                       std::vector<std::uint32_t>& children, FileMapBuilder& collected) {
-  if (auto read = read_chain_into(file_, header_.block_size, offset, kNodeBytes, node); !read) return read;
-
-  const NodeView view(std::span<const std::uint8_t>(node.data(), kNodeBytes));
-  ByteCursor entries = view.entries();
-  for (std::uint32_t i = 0; i < view.entry_count(); ++i) {
-    auto entry = format::read_entry(entries);
-    if (!entry) return std::unexpected(DatError(std::move(entry.error())));
-    collected.add(*entry);
-  }
-
-  children.clear();
-  if (view.is_leaf()) return {};
-  for (std::size_t i = 0; i < view.child_branch_count(); ++i) {
-    if (view.branch(i) != 0) children.push_back(view.branch(i));
-  }
   return {};
 }
 

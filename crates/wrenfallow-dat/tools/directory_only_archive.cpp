@@ -15,7 +15,8 @@ std::vector<std::uint32_t> directory_only_ids(std::uint32_t count) {
 }
 
 std::expected<writer::ArchiveImage, writer::WriteError> directory_only_archive(std::uint32_t block_size,
-                                                                               std::uint32_t entries) {
+                                                                               std::uint32_t entries,
+                                                                               bool scattered_nodes) {
   writer::ArchiveBuilder builder;
   builder.header().block_size = block_size;
   builder.header().dataset = block_size == 256 ? 2 : 1;
@@ -28,7 +29,9 @@ std::expected<writer::ArchiveImage, writer::WriteError> directory_only_archive(s
     record.size = 64;
     records.push_back(record);
   }
-  builder.header().root_offset = builder.add_directory(std::move(records));
+  using Placement = writer::ArchiveBuilder::NodePlacement;
+  builder.header().root_offset =
+      builder.add_directory(std::move(records), {}, scattered_nodes ? Placement::Shuffled : Placement::WalkOrder);
   return builder.build();
 }
 

@@ -3,13 +3,16 @@
 // for benchmarks.
 //
 //   make_sample_archive [--entries N] [--mapper-records N] [--mapper-bytes N]
-//                       [--seed N] [--filler portal|shared] [--directory-only] OUTPUT
+//                       [--seed N] [--filler portal|shared]
+//                       [--directory-only [--scatter-nodes]] OUTPUT
 //
 // --filler shared lists the filler entries in the directory but stores one
 // shared block for all of them, so the file is little more than the records
 // and the directory (the default, portal, gives each its own content).
 // --directory-only writes an archive of --entries directory records and no
-// content (block size 1024), for timing the opening of large directories.
+// content (block size 1024), for timing the opening of large directories;
+// --scatter-nodes places its nodes in a shuffled order instead of the order
+// they are read in.
 //
 // The file is written beside OUTPUT first and renamed into place, so an
 // interrupted run never leaves a half-written archive that a build would take
@@ -39,12 +42,13 @@ using wrenfallow::dat::sample::ArchiveShape;
 
 constexpr std::string_view kUsage =
     "usage: make_sample_archive [--entries N] [--mapper-records N] [--mapper-bytes N] "
-    "[--seed N] [--filler portal|shared] [--directory-only] OUTPUT\n";
+    "[--seed N] [--filler portal|shared] [--directory-only [--scatter-nodes]] OUTPUT\n";
 
 struct Options {
   ArchiveShape shape = wrenfallow::dat::sample::kSampleShape;
   fs::path output;
   bool directory_only = false;
+  bool scatter_nodes = false;
 };
 
 template <typename T>
@@ -90,6 +94,10 @@ std::optional<Options> parse_options(int argc, char** argv) {
       options.directory_only = true;
       continue;
     }
+    if (arg == "--scatter-nodes") {
+      options.scatter_nodes = true;
+      continue;
+    }
     if (i + 1 >= argc) return std::nullopt;
     const std::string_view value = argv[++i];
     bool ok = false;
@@ -106,7 +114,7 @@ std::optional<Options> parse_options(int argc, char** argv) {
     }
     if (!ok) return std::nullopt;
   }
-  if (options.output.empty()) return std::nullopt;
+  if (options.output.empty() || (options.scatter_nodes && !options.directory_only)) return std::nullopt;
   return options;
 }
 
@@ -133,7 +141,7 @@ bool write_image(const wrenfallow::dat::writer::ArchiveImage& image, const fs::p
 
 int write_directory_only(const Options& options) {
   constexpr std::uint32_t kBlockSize = 1024;
-  auto image = wrenfallow::dat::sample::directory_only_archive(kBlockSize, options.shape.entries);
+  auto image = wrenfallow::dat::sample::directory_only_archive(kBlockSize, options.shape.entries, options.scatter_nodes);
   if (!image) {
     fmt::print(stderr, "make_sample_archive: {}\n", image.error().message);
     return 1;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -165,33 +166,41 @@ TEST(DirectoryWalk, NodeOffsetsAreKeptInWalkOrder) {
 }
 
 // A packed tree of many entries reads back whole and exactly, whether its node
-// chains are laid out block after block or scattered backwards.
+// chains are laid out block after block or scattered backwards, and whether
+// its nodes lie in the order they are read (several read-ahead windows' worth)
+// or shuffled.
 TEST(DirectoryWalk, PackedTreesReadBackExactly) {
+  using Placement = ArchiveBuilder::NodePlacement;
+  constexpr std::uint32_t kCount = 6000;
   for (const std::uint32_t block_size : {256U, 1024U}) {
     for (const auto order : {writer::BlockOrder::Ascending, writer::BlockOrder::Scattered}) {
-      SCOPED_TRACE(::testing::Message() << block_size << (order == writer::BlockOrder::Scattered ? " scattered" : ""));
-      ArchiveBuilder builder;
-      builder.header().block_size = block_size;
-      std::vector<EntryRecord> records;
-      for (std::uint32_t i = 0; i < 2000; ++i) {
-        EntryRecord r = record(0x06000000 + 7 * i, i % 5);
-        r.bit_flags = i % 3;
-        r.size = 100 + i;
-        r.offset = Location(0x400 + 16 * i);
-        r.timestamp = 0x5E000000 + i;
-        records.push_back(r);
-      }
-      writer::ChainOptions node_chain;
-      node_chain.order = order;
-      builder.header().root_offset = builder.add_directory(records, node_chain);
-      const auto db = open_built(builder);
-      ASSERT_TRUE(db.has_value()) << db.error().display();
-      ASSERT_EQ(db->files().size(), records.size());
-      for (std::uint32_t i = 0; i < 2000; ++i) {
-        const DatFileEntry expected{i % 3, 0x06000000 + 7 * i, 0x400 + 16 * i, 100 + i, 0x5E000000 + i, i % 5};
-        const auto found = db->files().find(expected.id);
-        ASSERT_NE(found, db->files().end());
-        EXPECT_EQ(found->second, expected);
+      for (const auto placement : {Placement::WalkOrder, Placement::Shuffled}) {
+        SCOPED_TRACE(::testing::Message() << block_size << (order == writer::BlockOrder::Scattered ? " scattered" : "")
+                                          << (placement == Placement::Shuffled ? " shuffled" : ""));
+        ArchiveBuilder builder;
+        builder.header().block_size = block_size;
+        std::vector<EntryRecord> records;
+        for (std::uint32_t i = 0; i < kCount; ++i) {
+          EntryRecord r = record(0x06000000 + 7 * i, i % 5);
+          r.bit_flags = i % 3;
+          r.size = 100 + i;
+          r.offset = Location(0x400 + 16 * i);
+          r.timestamp = 0x5E000000 + i;
+          records.push_back(r);
+        }
+        writer::ChainOptions node_chain;
+        node_chain.order = order;
+        builder.header().root_offset = builder.add_directory(records, node_chain, placement);
+        const auto db = open_built(builder);
+        ASSERT_TRUE(db.has_value()) << db.error().display();
+        EXPECT_EQ(std::ranges::is_sorted(db->directory_node_offsets()), placement == Placement::WalkOrder);
+        ASSERT_EQ(db->files().size(), records.size());
+        for (std::uint32_t i = 0; i < kCount; ++i) {
+          const DatFileEntry expected{i % 3, 0x06000000 + 7 * i, 0x400 + 16 * i, 100 + i, 0x5E000000 + i, i % 5};
+          const auto found = db->files().find(expected.id);
+          ASSERT_NE(found, db->files().end());
+          EXPECT_EQ(found->second, expected);
+        }
       }
     }
   }

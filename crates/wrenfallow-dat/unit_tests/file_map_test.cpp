@@ -17,9 +17,21 @@ namespace {
 // (id, version): the version tells apart entries that share an id.
 using IdVersions = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
-FileMap build(const IdVersions& added) {
-  FileMapBuilder builder;
-  for (const auto& [id, version] : added) builder.add(DatFileEntry{0, id, 0x400 + id, 10, 0, version});
+// Which entries are added as an inner node's (add_inner) rather than with
+// add: a choice for speed only, which must never change the map.
+enum class Split { None, All, EveryThird };
+
+FileMap build(const IdVersions& added, Split split = Split::None, bool reserved = false) {
+  FileMapBuilder builder = reserved ? FileMapBuilder(added.size()) : FileMapBuilder();
+  for (std::size_t i = 0; i < added.size(); ++i) {
+    const auto& [id, version] = added[i];
+    const DatFileEntry entry{0, id, 0x400 + id, 10, 0, version};
+    if (split == Split::All || (split == Split::EveryThird && i % 3 == 1)) {
+      builder.add_inner(entry);
+    } else {
+      builder.add(entry);
+    }
+  }
   return builder.build();
 }
 
@@ -54,6 +66,13 @@ IdVersions generated(std::uint32_t count, std::uint32_t distinct, IdOf id_of) {
   return out;
 }
 
+// `count` distinct ids, ascending.
+IdVersions ascending(std::uint32_t count) {
+  IdVersions out;
+  for (std::uint32_t i = 0; i < count; ++i) out.emplace_back(i * 3 + 1, i);
+  return out;
+}
+
 struct Case {
   std::string name;
   IdVersions added;
@@ -69,6 +88,11 @@ TEST(FileMapBuild, SortsByIdAndKeepsTheEntryAddedLast) {
       {"repeats interleaved", {{9, 1}, {4, 2}, {9, 3}, {1, 4}, {4, 5}, {9, 6}, {2, 7}}},
       {"the extreme ids", {{0xFFFFFFFF, 1}, {0, 2}, {0x80000000, 3}, {0xFFFFFFFF, 4}, {0, 5}}},
       {"pre-order of a tree", {{40, 1}, {80, 2}, {10, 3}, {20, 4}, {30, 5}, {50, 6}, {60, 7}, {90, 8}}},
+      // Set aside every third: the rest ascending, but what is set aside
+      // repeats an id kept, or one set aside.
+      {"an inner entry repeating a later one", {{10, 1}, {20, 2}, {20, 3}, {30, 4}}},
+      {"inner entries repeating each other", {{1, 1}, {7, 2}, {3, 3}, {4, 4}, {7, 5}, {8, 6}}},
+      {"ascending, many", ascending(20'000)},
       {"many ids spread out",
        generated(20'000, 15'000, [](std::uint32_t k) { return 0x01000000 + k * 13 + (k % 7); })},
       {"many ids over the whole range", generated(20'000, 20'000, [](std::uint32_t k) { return k * 214'013U; })},
@@ -78,12 +102,17 @@ TEST(FileMapBuild, SortsByIdAndKeepsTheEntryAddedLast) {
        generated(20'000, 5'000, [](std::uint32_t k) { return k == 0 ? 0xFFFFFFFFU : k; })},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const FileMap map = build(c.added);
     const IdVersions expected = expected_from(c.added);
-    EXPECT_EQ(contents(map), expected);
-    EXPECT_EQ(map.size(), expected.size());
-    EXPECT_EQ(map.empty(), expected.empty());
+    for (const Split split : {Split::None, Split::All, Split::EveryThird}) {
+      for (const bool reserved : {false, true}) {
+        SCOPED_TRACE(c.name + ", split " + std::to_string(static_cast<int>(split)) +
+                     (reserved ? ", reserved" : ""));
+        const FileMap map = build(c.added, split, reserved);
+        EXPECT_EQ(contents(map), expected);
+        EXPECT_EQ(map.size(), expected.size());
+        EXPECT_EQ(map.empty(), expected.empty());
+      }
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "format/block_link.hpp"
 #include "io/io_error.hpp"
+#include "io/read_window.hpp"
 
 namespace wrenfallow::dat {
 namespace {
@@ -61,9 +62,10 @@ enum class WalkMode {
   CheckOnly,  // only check that the file holds it (nothing is allocated)
 };
 
+template <class File>
 class ChainWalk {
  public:
-  ChainWalk(const PositionedFile& file, std::uint32_t block_size, std::uint32_t first_block, std::uint64_t size,
+  ChainWalk(const File& file, std::uint32_t block_size, std::uint32_t first_block, std::uint64_t size,
             std::vector<std::uint32_t>* blocks) noexcept
       : file_(file), block_size_(block_size), first_block_(first_block), size_(size), blocks_(blocks) {}
 
@@ -179,7 +181,7 @@ class ChainWalk {
                        first_block_, size_, file_.length());
   }
 
-  const PositionedFile& file_;
+  const File& file_;
   std::uint32_t block_size_;
   std::uint32_t first_block_;
   std::uint64_t size_;
@@ -194,9 +196,13 @@ std::size_t chain_read_slack(std::uint32_t block_size, std::uint64_t size) {
   return static_cast<std::size_t>(kLinkSize * std::min(block_count, blocks_per_chunk(block_size)));
 }
 
-DatResult<void> read_chain_into(const PositionedFile& file, std::uint32_t block_size, std::uint32_t offset,
-                                std::uint64_t size, std::span<std::uint8_t> buffer,
-                                std::vector<std::uint32_t>* blocks) {
+namespace {
+
+// read_chain_into over a PositionedFile or a ReadWindow.
+template <class File>
+DatResult<void> read_chain_through(const File& file, std::uint32_t block_size, std::uint32_t offset,
+                                   std::uint64_t size, std::span<std::uint8_t> buffer,
+                                   std::vector<std::uint32_t>* blocks) {
   if (size == 0) return {};
   const ChainWalk chain(file, block_size, offset, size, blocks);
   if (size > file.length()) return std::unexpected(chain.oversize_error());
@@ -207,6 +213,19 @@ DatResult<void> read_chain_into(const PositionedFile& file, std::uint32_t block_
   }
   if (!rest) return {};
   return chain.walk(*rest, WalkMode::Read, buffer.data());
+}
+
+}  // namespace
+
+DatResult<void> read_chain_into(const PositionedFile& file, std::uint32_t block_size, std::uint32_t offset,
+                                std::uint64_t size, std::span<std::uint8_t> buffer,
+                                std::vector<std::uint32_t>* blocks) {
+  return read_chain_through(file, block_size, offset, size, buffer, blocks);
+}
+
+DatResult<void> read_chain_into(const ReadWindow& file, std::uint32_t block_size, std::uint32_t offset,
+                                std::uint64_t size, std::span<std::uint8_t> buffer) {
+  return read_chain_through(file, block_size, offset, size, buffer, nullptr);
 }
 
 DatResult<std::vector<std::uint8_t>> read_chain(const PositionedFile& file, std::uint32_t block_size,

@@ -10,6 +10,8 @@
 
 namespace wrenfallow::dat {
 
+class ReadWindow;
+
 // Reading the payload of block chains: each block holds a 4-byte little-endian
 // link to the next block (0 for the last) and block_size - 4 payload bytes;
 // the last block gives all the bytes still missing, read on contiguously.
@@ -30,6 +32,11 @@ std::size_t chain_read_slack(std::uint32_t block_size, std::uint64_t size);
 DatResult<void> read_chain_into(const PositionedFile& file, std::uint32_t block_size,
                                 std::uint32_t offset, std::uint64_t size, std::span<std::uint8_t> buffer,
                                 std::vector<std::uint32_t>* blocks = nullptr);
+
+// read_chain_into through a read-ahead window (without listing blocks): the
+// same bytes and the same errors, from fewer reads when chains lie together.
+DatResult<void> read_chain_into(const ReadWindow& file, std::uint32_t block_size, std::uint32_t offset,
+                                std::uint64_t size, std::span<std::uint8_t> buffer);
 
 // The chain's first `size` payload bytes in a new buffer. A size larger than
 // the file is refused, as above, before the buffer is allocated. With

@@ -113,8 +113,6 @@ class DatDatabase {
   DatDatabase(DatHeader header, PositionedFile file);
 
   DatResult<void> read_directory();
-  DatResult<void> read_node(std::uint32_t offset, std::vector<std::uint8_t>& node,
-                            std::vector<std::uint32_t>& children, FileMapBuilder& collected);
 
   DatHeader header_;
   FileMap files_;

@@ -65,8 +65,14 @@ class ArchiveBuilder {
   // ascending id order (stable for equal ids), the way a sound archive's
   // directory looks: a node with k records has k + 1 children, all leaves at
   // the same depth. Returns the root node; an empty list gives one empty
-  // leaf. Node chains use `node_chain`.
-  ChainRef add_directory(std::vector<EntryRecord> records, const ChainOptions& node_chain = {});
+  // leaf. Node chains use `node_chain`; `placement` says where in the file
+  // the nodes go.
+  enum class NodePlacement : std::uint8_t {
+    WalkOrder,  // root first, then depth-first: the order a reader walks them
+    Shuffled,   // a fixed pseudo-random order: nodes far from the ones read before
+  };
+  ChainRef add_directory(std::vector<EntryRecord> records, const ChainOptions& node_chain = {},
+                         NodePlacement placement = NodePlacement::WalkOrder);
 
   // Lays out every chain, resolves every place and returns the file. Fails
   // on the mistakes listed above, a layout block size below 5, or a file that
