@@ -197,10 +197,14 @@ TEST_P(ChainFromRegion, MatchesTheFileReadOrRefuses) {
   ASSERT_TRUE(from_file.has_value()) << from_file.error().display();
 
   const std::span<const std::uint8_t> whole(image->bytes);
-  std::vector<std::uint8_t> out{1, 2, 3};     // replaced
-  std::vector<std::uint32_t> blocks{99};      // cleared
-  ASSERT_TRUE(take_chain_from_region({0, whole}, block_size, stored.offset, stored.size, out, blocks));
-  EXPECT_EQ(out, *from_file);
+  const auto bytes_of = [](std::optional<std::span<const std::uint8_t>> view) {
+    return std::vector<std::uint8_t>(view->begin(), view->end());
+  };
+  std::vector<std::uint8_t> scratch(8, 0xAB);  // only ever grows
+  std::vector<std::uint32_t> blocks{99};       // cleared
+  const auto taken = take_chain_from_region({0, whole}, block_size, stored.offset, stored.size, scratch, blocks);
+  ASSERT_TRUE(taken.has_value());
+  EXPECT_EQ(bytes_of(taken), *from_file);
   EXPECT_EQ(blocks, file_blocks);
 
   // The bytes the read takes in span from its lowest block to the end of the
@@ -214,13 +218,14 @@ TEST_P(ChainFromRegion, MatchesTheFileReadOrRefuses) {
     high = std::max<std::uint64_t>(high, file_blocks[i] + 4 + piece);
     filled += piece;
   }
-  EXPECT_TRUE(take_chain_from_region({low, whole.subspan(low, high - low)}, block_size, stored.offset, stored.size,
-                                     out, blocks));
-  EXPECT_EQ(out, *from_file);
+  const auto tight =
+      take_chain_from_region({low, whole.subspan(low, high - low)}, block_size, stored.offset, stored.size, scratch, blocks);
+  ASSERT_TRUE(tight.has_value());
+  EXPECT_EQ(bytes_of(tight), *from_file);
   EXPECT_FALSE(take_chain_from_region({low + 1, whole.subspan(low + 1, high - low - 1)}, block_size, stored.offset,
-                                      stored.size, out, blocks));
+                                      stored.size, scratch, blocks));
   EXPECT_FALSE(take_chain_from_region({low, whole.subspan(low, high - low - 1)}, block_size, stored.offset,
-                                      stored.size, out, blocks));
+                                      stored.size, scratch, blocks));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -234,15 +239,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ChainFromRegionEdges, EmptyChainsAndBlocksWithoutPayload) {
   const std::vector<std::uint8_t> bytes(4096, 0);
-  std::vector<std::uint8_t> out{1};
+  std::vector<std::uint8_t> scratch;
   std::vector<std::uint32_t> blocks{99};
-  EXPECT_TRUE(take_chain_from_region({0, bytes}, 1024, 1024, 0, out, blocks));
-  EXPECT_TRUE(out.empty());
+  const auto empty = take_chain_from_region({0, bytes}, 1024, 1024, 0, scratch, blocks);
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_TRUE(empty->empty());
   EXPECT_TRUE(blocks.empty());
   // A block of only a link: the file reader judges such chains.
-  EXPECT_FALSE(take_chain_from_region({0, bytes}, 4, 1024, 8, out, blocks));
+  EXPECT_FALSE(take_chain_from_region({0, bytes}, 4, 1024, 8, scratch, blocks));
   // More bytes than the region holds can only come from repeated blocks.
-  EXPECT_FALSE(take_chain_from_region({0, bytes}, 1024, 0, 4097, out, blocks));
+  EXPECT_FALSE(take_chain_from_region({0, bytes}, 1024, 0, 4097, scratch, blocks));
 }
 
 struct CountedCase {
