@@ -70,9 +70,11 @@ class Scan {
   }
 
  private:
-  // The region's bytes as far as the file has them; none when it cannot be read.
+  // The region's bytes as far as the file has them; none when it cannot be
+  // read, or when it is one chain longer than a region: the library reads
+  // such a chain in large pieces itself, and the buffer stays small.
   FileRegion read_region(const RegionRead& read, std::vector<std::uint8_t>& buffer) const {
-    if (file_ == nullptr || read.length == 0) return {read.start, {}};
+    if (file_ == nullptr || read.length == 0 || read.length > kRegionBytes) return {read.start, {}};
     if (buffer.size() < read.length) buffer.resize(read.length);
     const auto got = file_->read_at_most(std::span(buffer.data(), read.length), read.start);
     return {read.start, std::span<const std::uint8_t>(buffer.data(), got ? *got : 0)};

@@ -33,8 +33,8 @@ struct EntryScan {
 // through `db`); a chain not wholly in its piece is read through `db`, so
 // results and error texts are the library's. The pieces are shared out
 // between the calling thread and up to three more (as many as the machine
-// has processors); each holds one piece (one large entry or a few hundred
-// KiB) and one entry's content at a time. `on_progress` is called on the
+// has processors); each holds one piece of at most 256 KiB and one entry's
+// content at a time. `on_progress` is called on the
 // calling thread only, with the entries and stored bytes done so far by all.
 EntryScan scan_entries(const wrenfallow::dat::DatDatabase& db, const wrenfallow::dat::PositionedFile* file,
                        const std::function<void(std::uint64_t entries, std::uint64_t bytes)>& on_progress);

@@ -8,10 +8,11 @@ namespace {
 constexpr std::uint64_t kLinkBytes = 4;
 
 // The end of the bytes a chain takes in when its blocks follow one another:
-// every block but the last whole, then the last one's link and payload.
+// every block but the last whole, then the last one's link and payload. 0 for
+// a chain that takes in nothing or cannot lie in the file.
 std::uint64_t contiguous_end(const PlannedChain& chain, std::uint32_t block_size, std::uint64_t file_length) {
   if (chain.size == 0 || block_size <= kLinkBytes || chain.size > file_length || chain.offset >= file_length) {
-    return chain.offset;
+    return 0;
   }
   const std::uint64_t payload_per_block = block_size - kLinkBytes;
   const std::uint64_t whole_blocks = (chain.size - 1) / payload_per_block;
@@ -47,7 +48,7 @@ ReadPlan plan_reads(std::vector<PlannedChain> chains, std::uint32_t block_size, 
     }
     close_region();
     region = RegionRead{chain.offset, 0, index, 1};
-    region_end = end;
+    region_end = std::max<std::uint64_t>(chain.offset, end);
   }
   close_region();
   return plan;
