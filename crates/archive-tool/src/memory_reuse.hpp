@@ -8,7 +8,8 @@ namespace archive_tool {
 // decode one large entry after another: giving each one's memory back and
 // faulting fresh pages in for the next costs more than the decoding. Peak
 // memory is unchanged (the freed memory is reused, not added to). Does
-// nothing where the allocator has no such settings.
+// nothing where the allocator has no such settings. Call it before the
+// program starts any thread.
 void keep_freed_memory_for_reuse() noexcept;
 
 }  // namespace archive_tool
