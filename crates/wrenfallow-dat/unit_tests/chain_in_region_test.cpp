@@ -116,8 +116,7 @@ TEST(ChainFromRegionEdges, EmptyChainsAndBlocksWithoutPayload) {
   std::vector<std::uint8_t> scratch;
   std::vector<std::uint32_t> blocks{99};
   const auto empty = take_chain_from_region({0, bytes}, 1024, 1024, 0, scratch, blocks);
-  ASSERT_TRUE(empty.has_value());
-  EXPECT_TRUE(empty.value().empty());
+  EXPECT_TRUE(empty.has_value() && empty->empty());
   EXPECT_TRUE(blocks.empty());
   // A block of only a link: the file reader judges such chains.
   EXPECT_FALSE(take_chain_from_region({0, bytes}, 4, 1024, 8, scratch, blocks));
