@@ -9,6 +9,8 @@
 # Settings (environment): those of scripts/bench_archive.sh (BUILD_DIR,
 # WORK_DIR, ENTRIES, MAPPER_RECORDS, MAPPER_BYTES), and
 #   RUNS            timed runs per command           (default 10)
+#   BASELINE_TOOL   another wrenfallow-dat (an older build) to time in the
+#                   same run, for before-and-after figures (optional)
 #
 # Goal: check takes at most 1.5 times the sweep.
 set -euo pipefail
@@ -26,11 +28,17 @@ echo "==> Checking that check finds no problem"
 
 cat "$archive" >/dev/null  # warm the page cache
 
+baseline=()
+if [[ -n ${BASELINE_TOOL:-} ]]; then
+  baseline=(-n baseline "'$BASELINE_TOOL' check '$archive' --quiet")
+fi
+
 echo "==> Timing ($runs runs each, warm cache)"
 hyperfine --warmup 2 --runs "$runs" --export-csv "$work/check_times.csv" \
   -n cat "cat '$archive' > /dev/null" \
   -n sweep "env WRENFALLOW_PORTAL_DAT='$archive' '$parity' --exact all_retail_dual_did_mappers_parse" \
-  -n check "'$tool' check '$archive' --quiet"
+  -n check "'$tool' check '$archive' --quiet" \
+  "${baseline[@]}"
 # CSV columns: command,mean,stddev,median,user,system,min,max
 column() { awk -F, -v name="$1" -v col="$2" '$1 == name {print $col}' "$work/check_times.csv"; }
 cpu() { awk -F, -v name="$1" '$1 == name {print $5 + $6}' "$work/check_times.csv"; }
@@ -45,6 +53,10 @@ awk -v s="$(column sweep 3)" -v k="$(column check 3)" \
   'BEGIN { printf "stddev: sweep %.3f s, check %.3f s\n", s, k }'
 awk -v s="$(cpu sweep)" -v k="$(cpu check)" \
   'BEGIN { printf "cpu time (user+sys): sweep %.3f s, check %.3f s; check/sweep = %.2f\n", s, k, k / s }'
+if [[ -n ${BASELINE_TOOL:-} ]]; then
+  awk -v s="$(column sweep 2)" -v b="$(column baseline 2)" -v bc="$(cpu baseline)" -v sc="$(cpu sweep)" \
+    'BEGIN { printf "baseline check: mean wall %.3f s (%.2f x sweep), cpu %.3f s (%.2f x sweep)\n", b, b / s, bc, bc / sc }'
+fi
 echo "load average while measuring: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
 if [[ -x /usr/bin/time ]]; then
   echo "peak RSS: check $(peak_kib "$tool" check "$archive" --quiet) KiB;" \

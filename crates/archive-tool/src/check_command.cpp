@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <span>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "entry_id.hpp"
 #include "exit_status.hpp"
 #include "json_output.hpp"
+#include "memory_reuse.hpp"
 #include "open_archive.hpp"
 #include "standard_output.hpp"
 #include "problem.hpp"
@@ -19,9 +21,7 @@ namespace archive_tool {
 namespace {
 
 using wrenfallow::dat::DatDatabase;
-
-// The stored length of a directory node.
-constexpr std::uint32_t kNodeBytes = 1716;
+using wrenfallow::dat::PositionedFile;
 
 struct CheckTotals {
   std::uint64_t entries = 0;
@@ -35,7 +35,6 @@ class Owners {
  public:
   Owners(const std::vector<std::uint32_t>& ids, std::span<const std::uint32_t> nodes) : ids_(ids), nodes_(nodes) {}
 
-  std::uint32_t of_node(std::size_t walk_index) const { return static_cast<std::uint32_t>(ids_.size() + walk_index); }
   bool is_entry(std::uint32_t owner) const { return owner < ids_.size(); }
   std::uint32_t node_offset(std::uint32_t owner) const { return nodes_[owner - ids_.size()]; }
   std::optional<std::uint32_t> entry_id(std::uint32_t owner) const {
@@ -69,27 +68,28 @@ Problem cross_link_problem(const BlockLedger::SharedBlock& shared, const Owners&
   return problem;
 }
 
-// Reads every entry's chain once (noting its blocks), checks compressed
-// streams and DualDidMapper records, then the blocks of the directory's
-// nodes, and finally which blocks two chains share.
-void check_archive(const DatDatabase& db, bool show_progress, std::vector<Problem>& problems, CheckTotals& totals) {
-  const std::vector<std::uint32_t> ids = selected_ids(db, EntrySelection{});
-  for (const std::uint32_t id : ids) totals.stored_bytes += db.files().find(id)->second.size;
+// Reads every chain once (an entry's or a directory node's, noting its
+// blocks), checks compressed streams and DualDidMapper records, and finally
+// which blocks two chains share.
+void check_archive(const DatDatabase& db, const std::filesystem::path& path, bool show_progress,
+                   std::vector<Problem>& problems, CheckTotals& totals) {
+  std::vector<std::uint32_t> ids;
+  ids.reserve(db.files().size());
+  for (const auto& [id, entry] : db.files()) {
+    ids.push_back(id);
+    totals.stored_bytes += entry.size;
+  }
   totals.entries = ids.size();
   ProgressLine progress(show_progress, "check", ids.size(), totals.stored_bytes);
 
-  EntryScan scan = scan_entries(
-      db, ids, [&progress](std::uint64_t entries, std::uint64_t bytes) { progress.update(entries, bytes); });
+  // A second descriptor lets the scan read large pieces of the file at once;
+  // without it every chain is read through the library alone.
+  const auto file = PositionedFile::open_read_only(path);
+  EntryScan scan = scan_entries(db, file ? &*file : nullptr,
+                                [&progress](std::uint64_t entries, std::uint64_t bytes) { progress.update(entries, bytes); });
   problems = std::move(scan.problems);
 
-  const std::span<const std::uint32_t> nodes = db.directory_node_offsets();
-  const Owners owners(ids, nodes);
-  std::vector<std::uint32_t> blocks;
-  for (std::size_t walk_index = 0; walk_index < nodes.size(); ++walk_index) {
-    // open() read every node already, so this read succeeds; only its blocks matter.
-    (void)db.read_file_data(nodes[walk_index], kNodeBytes, blocks);
-    scan.ledger.add_chain(owners.of_node(walk_index), blocks);
-  }
+  const Owners owners(ids, db.directory_node_offsets());
   for (const BlockLedger::SharedBlock& shared : scan.ledger.shared_blocks()) {
     problems.push_back(cross_link_problem(shared, owners));
   }
@@ -130,6 +130,7 @@ void print_summary(const CheckTotals& totals, std::size_t problem_count, bool js
 }  // namespace
 
 int run_check(const CheckOptions& options) {
+  keep_freed_memory_for_reuse();
   std::vector<Problem> problems;
   CheckTotals totals;
   auto db = DatDatabase::open(options.archive);
@@ -142,7 +143,7 @@ int run_check(const CheckOptions& options) {
     // there is nothing further to read.
     problems.push_back({ProblemKind::Directory, std::nullopt, db.error().display()});
   } else {
-    check_archive(*db, progress_wanted(options.quiet), problems, totals);
+    check_archive(*db, options.archive, progress_wanted(options.quiet), problems, totals);
   }
   for (const Problem& problem : problems) print_problem(problem, options.json);
   print_summary(totals, problems.size(), options.json);

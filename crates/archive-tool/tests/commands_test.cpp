@@ -334,6 +334,42 @@ TEST_F(ToolProgramTest, CheckKeepsIdOrderAcrossManyEntries) {
   std::filesystem::remove(archive);
 }
 
+// check reads the file in large pieces and takes chains out of them; a chain
+// whose blocks lie outside its piece (here each block before the previous
+// one, and the piece starts at the first) must still be read whole, its
+// content checked and each block counted once.
+TEST_F(ToolProgramTest, CheckReadsChainsThatLeaveTheirPiece) {
+  writer::ArchiveContents contents;
+  std::vector<std::uint8_t> noise(100'000);
+  std::uint32_t state = 12345;
+  for (std::uint8_t& byte : noise) {
+    state = state * 1103515245 + 12345;
+    byte = static_cast<std::uint8_t>(state >> 24);
+  }
+  // Written first, so no piece starts below its blocks.
+  writer::Entry scattered = writer::make_entry(0x06000001, noise, true);
+  scattered.chain.order = writer::BlockOrder::Scattered;
+  contents.entries.push_back(scattered);
+  contents.entries.push_back(writer::make_entry(0x06000002, {1, 2, 3}));
+  contents.entries.push_back(writer::make_entry(0x06000003, repeating(3000), true));
+  const writer::ArchiveImage image = build(contents);
+  std::size_t blocks = 0;
+  for (const writer::ChainPlacement& chain : image.chains) blocks += chain.block_offsets.size();
+  const fs::path archive = folder() / "scattered.dat";
+  write_bytes(archive, image.bytes);
+
+  const test_harness::ProcessRun run = run_tool({"check", archive.string()});
+  EXPECT_EQ(run.exit_status, 0);
+  const auto stored = writer::compress_entry(noise);
+  ASSERT_TRUE(stored.has_value());
+  const auto small = writer::compress_entry(repeating(3000));
+  ASSERT_TRUE(small.has_value());
+  EXPECT_EQ(run.out, fmt::format("checked 3 entries, {} blocks, {} stored bytes: no problems\n", blocks,
+                                 3 + stored->size() + small->size()));
+  EXPECT_GT(blocks, 100U);
+  std::filesystem::remove(archive);
+}
+
 // Output that cannot be written is reported, and the program still ends
 // in order, for every command that prints.
 TEST_F(ToolProgramTest, AFullDiskOnStandardOutputIsReported) {

@@ -15,10 +15,9 @@ export LC_ALL=C
 TOOL=$1
 ARCHIVE=$2
 
-if ! command -v tmux >/dev/null; then
-  echo "SKIPPED: tmux is not installed (Debian package tmux), so there is no terminal to run the program in"
-  exit 77
-fi
+# shellcheck source-path=SCRIPTDIR source=../../test-harness/tmux_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../test-harness/tmux_session.sh"
+tmux_require
 for what in "$TOOL" "$ARCHIVE"; do
   if [[ ! -e $what ]]; then
     echo "missing: $what (build the wrenfallow_dat_tool and sample_archive targets)" >&2
@@ -27,18 +26,8 @@ for what in "$TOOL" "$ARCHIVE"; do
 done
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/wrenfallow-progress.XXXXXX") || exit 1
-SOCKET=wrenfallow-progress-$$
-tmux_private() { tmux -L "$SOCKET" -f /dev/null "$@"; }
-SOCKET_PATH=""
-trap 'tmux_private kill-server >/dev/null 2>&1; [[ -n $SOCKET_PATH ]] && rm -f "$SOCKET_PATH"; rm -rf "$WORK"' EXIT
-# A session that lives for the whole script keeps the server up between cases.
-if ! tmux_private new-session -d -s keeper "sleep 600"; then
-  echo "tmux cannot start a server" >&2
-  exit 1
-fi
-SOCKET_PATH=$(tmux_private display-message -p '#{socket_path}')
+tmux_start_server wrenfallow-progress "$WORK"
 
-readonly END_MARK='@@end of run@@'
 passed=0
 failed=0
 pass() { passed=$((passed + 1)); echo "ok      $1"; }
@@ -47,14 +36,6 @@ expect() {
   local what=$1
   shift
   if "$@"; then pass "$what"; else fail "$what"; fi
-}
-
-wait_until() {
-  local tries=0
-  until "$@"; do
-    ((++tries > 400)) && return 1
-    sleep 0.05
-  done
 }
 
 # Runs the tool in a fresh pane of 120 x 30 with REDIRECT appended to its
@@ -74,16 +55,9 @@ run_case() {
 until [[ -e $(printf '%q' "$dir/go") ]]; do sleep 0.02; done
 $command $redirect
 echo "\${PIPESTATUS[0]}" >$(printf '%q' "$dir/status")
-echo '$END_MARK'
+echo '$TMUX_END_MARK'
 PANE
-  tmux_private new-session -d -s "$name" -x 120 -y 30 "bash $(printf '%q' "$dir/pane.sh"); sleep 30" || return 1
-  tmux_private pipe-pane -O -t "$name" "cat >$(printf '%q' "$dir/pane_bytes")" || return 1
-  touch "$dir/go"
-  wait_until test -s "$dir/status" || return 1
-  wait_until grep -qF "$END_MARK" "$dir/pane_bytes" || return 1
-  tmux_private capture-pane -p -t "$name" >"$dir/screen"
-  tmux_private kill-session -t "$name"
-  sed "/$END_MARK/,\$d" "$dir/pane_bytes" >"$dir/raw"
+  tmux_run_pane "$dir" "$name" 120 30
 }
 
 # The first drawing of the line: nothing done yet.

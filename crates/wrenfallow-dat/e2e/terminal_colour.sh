@@ -17,28 +17,13 @@ E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source-path=SCRIPTDIR source=e2e_lib.sh
 source "$E2E_DIR/e2e_lib.sh"
 
-if ! command -v tmux >/dev/null; then
-  echo "SKIPPED: tmux is not installed (Debian package tmux), so there is no terminal to run the program in"
-  exit 77
-fi
+# shellcheck source-path=SCRIPTDIR source=../../test-harness/tmux_session.sh
+source "$E2E_DIR/../../test-harness/tmux_session.sh"
+tmux_require
 
 e2e_start
+tmux_start_server wrenfallow-e2e-colour "$E2E_WORK"
 
-SOCKET=wrenfallow-e2e-colour-$$
-tmux_private() { tmux -L "$SOCKET" -f /dev/null "$@"; }
-SOCKET_PATH=""
-# The server leaves its socket file behind when it is killed.
-trap 'tmux_private kill-server >/dev/null 2>&1; [[ -n $SOCKET_PATH ]] && rm -f "$SOCKET_PATH"; rm -rf "$E2E_WORK"' EXIT
-# A session that lives for the whole script keeps the server up between the
-# cases' sessions (a server whose last session ends exits, racing the next
-# case's start).
-if ! tmux_private new-session -d -s keeper "sleep 600"; then
-  echo "tmux cannot start a server" >&2
-  exit 1
-fi
-SOCKET_PATH=$(tmux_private display-message -p '#{socket_path}')
-
-readonly END_MARK='@@end of run@@'
 readonly COLOUR_TERM=xterm-256color
 readonly UNKNOWN_TERM=wrenfallow-no-such-terminal
 readonly CASE=common::motion_command_names::tests::lookup_known_commands
@@ -50,15 +35,6 @@ expected_report() {
   [[ $1 == green ]] && ok='{ESC}[32mok{ESC}[0m'
   printf '\nrunning 1 test\ntest %s ... %s\n\ntest result: %s. 1 passed; 0 failed; 0 ignored; 0 measured; 3 filtered out; finished in {elapsed}s\n\n' \
     "$CASE" "$ok" "$ok"
-}
-
-# Waits up to about ten seconds for COMMAND to succeed.
-wait_until() {
-  local tries=0
-  until "$@"; do
-    ((++tries > 200)) && return 1
-    sleep 0.05
-  done
 }
 
 # Writes the pane's script: wait for the go file (so that pipe-pane is in
@@ -85,7 +61,7 @@ until [[ -e $(printf '%q' "$dir/go") ]]; do sleep 0.02; done
   $run
 ) $pipe
 echo "\${PIPESTATUS[0]}" >$(printf '%q' "$dir/status")
-echo '$END_MARK'
+echo '$TMUX_END_MARK'
 EOF
 }
 
@@ -94,14 +70,8 @@ EOF
 # shows it, with its escape sequences), status, and stdout_kind.
 run_in_pane() {
   local dir=$1 session=$2
-  tmux_private new-session -d -s "$session" -x 200 -y 50 "bash $(printf '%q' "$dir/pane.sh"); sleep 30" || return 1
-  tmux_private pipe-pane -O -t "$session" "cat >$(printf '%q' "$dir/pane_bytes")" || return 1
-  touch "$dir/go"
-  wait_until test -s "$dir/status" || return 1
-  wait_until grep -qF "$END_MARK" "$dir/pane_bytes" || return 1
-  tmux_private capture-pane -p -e -J -t "$session" >"$dir/screen"
-  tmux_private kill-session -t "$session"
-  tr -d '\r' <"$dir/pane_bytes" | sed "/$END_MARK/,\$d" >"$dir/raw"
+  tmux_run_pane "$dir" "$session" 200 50 -e -J || return 1
+  tr -d '\r' <"$dir/raw" >"$dir/raw.lf" && mv "$dir/raw.lf" "$dir/raw"
 }
 
 screen_without_colour() { ! grep -qF $'\e[3' "$1"; }
