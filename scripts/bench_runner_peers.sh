@@ -32,6 +32,7 @@ build=${BUILD_DIR:-$root/build/bench-runner-peers}
 case $build in /*) ;; *) build=$PWD/$build ;; esac
 runs=${RUNS:-200}
 warmup=${WARMUP:-10}
+many=1000
 release_o2=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG")
 
 for tool in hyperfine jq column; do
@@ -48,8 +49,9 @@ fi
 
 echo "==> Release (-O2) build and install of the project in $build"
 cmake -S "$root" -B "$build/project" "${release_o2[@]}" -DWRENFALLOW_BUILD_TESTS=OFF >/dev/null
+# The install step needs every installed target built.
 cmake --build "$build/project" -j2 --target \
-  wrenfallow_io_error wrenfallow_dat case_runner dual_did_mapper_parity >/dev/null
+  wrenfallow_io_error wrenfallow_dat case_runner dual_did_mapper_parity wrenfallow_dat_tool >/dev/null
 cmake --install "$build/project" --prefix "$build/prefix" >/dev/null
 parity=$build/prefix/bin/dual_did_mapper_parity
 
@@ -105,7 +107,6 @@ int main() {
 }
 EOF
 # The same 1,000 trivial cases for each framework: case i checks i + 1.
-many=1000
 {
   echo '#include <gtest/gtest.h>'
   for ((i = 0; i < many; ++i)); do echo "TEST(Many, Case$i) { EXPECT_EQ($i + 1, $((i + 1))); }"; done
@@ -183,6 +184,7 @@ expect_in_output "test result: ok. $many passed; 0 failed" "$ours_many" --test-t
 expect_in_output "Skipping DualDidMapper parity: portal.dat not found" "$parity" --exact all_retail_dual_did_mappers_parse --show-output
 
 # Listing: Catch2 v2 ends a listing with the number of cases as its status.
+# A failure shows the end of the output only: a listing is long.
 expect_listing() {
   local want_status=$1 want_count=$2
   shift 2
@@ -190,7 +192,7 @@ expect_listing() {
   out=$("$@" 2>&1) || status=$?
   if [[ $status -ne $want_status ]] || ! grep -qF -- "$want_count" <<<"$out"; then
     echo "error: '$*' ended with $status (want $want_status) or did not print '$want_count':" >&2
-    echo "$out" >&2
+    tail -n 20 <<<"$out" >&2
     exit 1
   fi
 }
@@ -199,8 +201,8 @@ expect_listing 4 "4 test cases" "$catch2" --list-tests
 expect_listing 0 "4 tests, 0 benchmarks" "$ours" --list
 expect_listing 0 "4 tests, 0 benchmarks" "$parity" --list
 expect_listing 0 "Case$((many - 1))" "$gtest_many" --gtest_list_tests
-# (the status is the count, modulo 256)
-expect_listing $((many % 256)) "$many test cases" "$catch2_many" --list-tests
+# (the status is the count, capped at 255)
+expect_listing $((many < 255 ? many : 255)) "$many test cases" "$catch2_many" --list-tests
 expect_listing 0 "$many tests, 0 benchmarks" "$ours_many" --list
 
 # The machine may be shared, and load comes and goes: the runs are split into
