@@ -16,10 +16,16 @@
 #   scripts/bench_runner_peers.sh
 #
 # Settings (environment):
-#   BUILD_DIR  where everything is built                  (default build/bench-runner-peers)
-#   RUNS       timed runs per command, all rounds         (default 200)
-#   ROUNDS     rounds the runs are split into             (default 5)
-#   WARMUP     untimed runs before each command per round (default 10)
+#   BUILD_DIR        where everything is built                  (default build/bench-runner-peers)
+#   RUNS             timed runs per command, all rounds         (default 200)
+#   ROUNDS           rounds the runs are split into             (default 5)
+#   WARMUP           untimed runs before each command per round (default 10)
+#   BASELINE_PREFIX  install prefix of an earlier build of the project: its
+#                    runner programs are built from the same cases and timed
+#                    in the same rounds as "before" (optional)
+#
+# Reports wall time (median, mean, minimum) and CPU time (user + system,
+# mean) per process, and the ratios of ours against the peers and "before".
 #
 # Needs hyperfine, jq, libgtest-dev and Debian's catch2 package.
 # Goals (by median): 4 cases run no slower than GoogleTest; 1,000 cases at
@@ -57,8 +63,12 @@ parity=$build/prefix/bin/dual_did_mapper_parity
 
 echo "==> Release (-O2) build of the peer programs (4 and $many cases each)"
 src=$build/peers-src
-mkdir -p "$src"
-cat >"$src/gtest_trivial.cpp" <<'EOF'
+# Sources are written to a staging directory and copied over only when they
+# changed, so that a second run rebuilds nothing (Catch2 builds slowly).
+staged=$build/peers-src.new
+rm -rf "$staged"
+mkdir -p "$src" "$staged"
+cat >"$staged/gtest_trivial.cpp" <<'EOF'
 #include <gtest/gtest.h>
 
 TEST(Trivial, AddsNumbers) { EXPECT_EQ(1 + 1, 2); }
@@ -66,7 +76,7 @@ TEST(Trivial, ComparesText) { EXPECT_EQ(std::string("a") + "b", "ab"); }
 TEST(Trivial, ChecksTruth) { EXPECT_TRUE(3 > 2); }
 TEST(Trivial, MultipliesNumbers) { EXPECT_EQ(6 * 7, 42); }
 EOF
-cat >"$src/catch2_trivial.cpp" <<'EOF'
+cat >"$staged/catch2_trivial.cpp" <<'EOF'
 #define CATCH_CONFIG_MAIN
 #include <catch2/catch.hpp>
 
@@ -77,7 +87,7 @@ TEST_CASE("compares text") { REQUIRE(std::string("a") + "b" == "ab"); }
 TEST_CASE("checks truth") { REQUIRE(3 > 2); }
 TEST_CASE("multiplies numbers") { REQUIRE(6 * 7 == 42); }
 EOF
-cat >"$src/runner_trivial.cpp" <<'EOF'
+cat >"$staged/runner_trivial.cpp" <<'EOF'
 #include <array>
 #include <string>
 
@@ -110,12 +120,12 @@ EOF
 {
   echo '#include <gtest/gtest.h>'
   for ((i = 0; i < many; ++i)); do echo "TEST(Many, Case$i) { EXPECT_EQ($i + 1, $((i + 1))); }"; done
-} >"$src/gtest_many.cpp"
+} >"$staged/gtest_many.cpp"
 {
   echo '#define CATCH_CONFIG_MAIN'
   echo '#include <catch2/catch.hpp>'
   for ((i = 0; i < many; ++i)); do echo "TEST_CASE(\"case $i\") { REQUIRE($i + 1 == $((i + 1))); }"; done
-} >"$src/catch2_many.cpp"
+} >"$staged/catch2_many.cpp"
 {
   echo '#include <array>'
   echo '#include <case_runner/assert.hpp>'
@@ -131,8 +141,8 @@ EOF
   echo '  case_runner::test_main(kCases);'
   echo '  return 0;'
   echo '}'
-} >"$src/runner_many.cpp"
-cat >"$src/CMakeLists.txt" <<'EOF'
+} >"$staged/runner_many.cpp"
+cat >"$staged/CMakeLists.txt" <<'EOF'
 cmake_minimum_required(VERSION 3.25)
 project(runner_peers LANGUAGES CXX)
 set(CMAKE_CXX_STANDARD 23)
@@ -149,8 +159,18 @@ add_executable(catch2_many catch2_many.cpp)
 add_executable(runner_many runner_many.cpp)
 target_link_libraries(runner_many PRIVATE wrenfallow::case_runner)
 EOF
+for file in "$staged"/*; do
+  cmp -s "$file" "$src/${file##*/}" || cp "$file" "$src/"
+done
+rm -rf "$staged"
 cmake -S "$src" -B "$build/peers" "${release_o2[@]}" "-DCMAKE_PREFIX_PATH=$build/prefix" >/dev/null
 cmake --build "$build/peers" -j2 >/dev/null
+if [[ -n ${BASELINE_PREFIX:-} ]]; then
+  echo "==> Release (-O2) build of our programs against $BASELINE_PREFIX"
+  cmake -S "$src" -B "$build/baseline-peers" "${release_o2[@]}" "-DCMAKE_PREFIX_PATH=$BASELINE_PREFIX" \
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
+  cmake --build "$build/baseline-peers" -j2 --target runner_trivial runner_many >/dev/null
+fi
 gtest=$build/peers/gtest_trivial
 catch2=$build/peers/catch2_trivial
 ours=$build/peers/runner_trivial
@@ -204,6 +224,13 @@ expect_listing 0 "Case$((many - 1))" "$gtest_many" --gtest_list_tests
 # (the status is the count, capped at 255)
 expect_listing $((many < 255 ? many : 255)) "$many test cases" "$catch2_many" --list-tests
 expect_listing 0 "$many tests, 0 benchmarks" "$ours_many" --list
+if [[ -n ${BASELINE_PREFIX:-} ]]; then
+  before=$build/baseline-peers/runner_trivial
+  before_many=$build/baseline-peers/runner_many
+  expect_in_output "test result: ok. 4 passed; 0 failed" "$before"
+  expect_in_output "test result: ok. $many passed; 0 failed" "$before_many" --test-threads=1
+  expect_listing 0 "$many tests, 0 benchmarks" "$before_many" --list
+fi
 
 # The machine may be shared, and load comes and goes: the runs are split into
 # rounds, each timing every command in turn (every other round in reverse
@@ -217,6 +244,11 @@ commands=("$gtest" "$catch2" "$ours" "$parity"
           "$gtest --gtest_list_tests" "$catch2 --list-tests" "$ours --list" "$parity --list"
           "$gtest_many" "$catch2_many" "$ours_many --test-threads=1" "$ours_many --test-threads=2"
           "$gtest_many --gtest_list_tests" "$catch2_many --list-tests" "$ours_many --list")
+if [[ -n ${BASELINE_PREFIX:-} ]]; then
+  names+=("before run" "before list" "before run1000-t1" "before run1000-t2" "before list1000")
+  commands+=("$before" "$before --list" "$before_many --test-threads=1" "$before_many --test-threads=2"
+             "$before_many --list")
+fi
 rounds=${ROUNDS:-5}
 per_round=$(((runs + rounds - 1) / rounds))
 echo "==> Timing: $rounds rounds of $per_round runs per command after $warmup warm-up runs," \
@@ -236,31 +268,43 @@ for ((round = 0; round < rounds; ++round)); do
 done
 
 echo
-echo "==> Wall time per process over all rounds (ms), then ratios (below 1.00: ours is faster)"
+echo "==> Per process over all rounds: wall time (ms) and CPU time (user + system, ms), then"
+echo "    ratios of wall time (median, min) and CPU time (mean); below 1.00: ours is faster"
 jq -s '
   [.[].results[]] | group_by(.command)
-  | map({key: .[0].command, value: (map(.times) | add | sort)}) | from_entries
-  | map_values({median: ((if length % 2 == 1 then .[length / 2 | floor]
-                          else (.[length / 2 - 1] + .[length / 2]) / 2 end) * 1000),
-                mean: (add / length * 1000), min: (.[0] * 1000), runs: length})
+  | map({key: .[0].command,
+         value: {times: (map(.times) | add | sort), cpu: (map(.user + .system) | add / length)}})
+  | from_entries
+  | map_values(.cpu as $cpu | .times
+               | {median: ((if length % 2 == 1 then .[length / 2 | floor]
+                            else (.[length / 2 - 1] + .[length / 2]) / 2 end) * 1000),
+                  mean: (add / length * 1000), min: (.[0] * 1000), cpu: ($cpu * 1000), runs: length})
 ' "$build"/round-*.json >"$build/stats.json"
 order=$(printf '%s\n' "${names[@]}" | jq -R . | jq -s -c .)
 jq -r --argjson order "$order" '
   . as $s
-  | (["", "median", "mean", "min", "runs"] | @tsv),
-    ($order[] | [., ($s[.] | .median, .mean, .min | . * 1000 | round / 1000), $s[.].runs] | @tsv)
+  | (["", "median", "mean", "min", "cpu", "runs"] | @tsv),
+    ($order[] | [., ($s[.] | .median, .mean, .min, .cpu | . * 1000 | round / 1000), $s[.].runs] | @tsv)
 ' "$build/stats.json" | column -t -s $'\t'
 echo
-# Each of our measurements against the peers' measurement of the same work.
+# Each of our measurements against the peers' (and the earlier build's)
+# measurement of the same work.
 jq -r '
   . as $s
   | def ratio($a; $b; $field): ($s[$a][$field] / $s[$b][$field] * 100 | round) / 100;
     def row($ours; $peer; $goal):
-      "\($ours + " / " + $peer | . + "                                  " | .[0:34]) median \(ratio($ours; $peer; "median"))  min \(ratio($ours; $peer; "min"))\(if $goal then "  goal <= \($goal): " + (if ratio($ours; $peer; "median") <= $goal then "met" else "missed" end) else "" end)";
+      if $s[$peer] == null then empty else
+      "\($ours + " / " + $peer | . + "                                  " | .[0:34]) median \(ratio($ours; $peer; "median"))  min \(ratio($ours; $peer; "min"))  cpu \(ratio($ours; $peer; "cpu"))\(if $goal then "  goal <= \($goal): " + (if ratio($ours; $peer; "median") <= $goal then "met" else "missed" end) else "" end)"
+      end;
     row("ours run"; "gtest run"; 1.0), row("ours run"; "catch2 run"; null),
     row("parity run"; "gtest run"; null),
     row("ours list"; "gtest list"; null), row("ours list"; "catch2 list"; null),
     row("ours run1000-t1"; "gtest run1000"; 3.0), row("ours run1000-t1"; "catch2 run1000"; null),
     row("ours run1000-t2"; "gtest run1000"; 2.0), row("ours run1000-t2"; "catch2 run1000"; null),
-    row("ours list1000"; "gtest list1000"; 1.0), row("ours list1000"; "catch2 list1000"; null)
+    row("ours list1000"; "gtest list1000"; 1.0), row("ours list1000"; "catch2 list1000"; null),
+    row("ours run"; "before run"; null), row("ours list"; "before list"; null),
+    row("ours run1000-t1"; "before run1000-t1"; null), row("ours run1000-t2"; "before run1000-t2"; null),
+    row("ours list1000"; "before list1000"; null),
+    row("before run"; "gtest run"; null), row("before run1000-t1"; "gtest run1000"; null),
+    row("before run1000-t2"; "gtest run1000"; null), row("before list1000"; "gtest list1000"; null)
 ' "$build/stats.json"
