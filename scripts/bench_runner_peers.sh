@@ -12,6 +12,10 @@
 #                          peers' (single-threaded) runs
 #   listings               of the 4 and of the 1,000 cases (--gtest_list_tests,
 #                          --list-tests, --list)
+#   the floor of a thread  a bare program that creates and joins 1,000 threads
+#   per case               with 2 MiB stacks one after another, doing nothing
+#                          else: what running each case on a thread of its own
+#                          costs at the least
 #
 #   scripts/bench_runner_peers.sh
 #
@@ -142,11 +146,34 @@ EOF
   echo '  return 0;'
   echo '}'
 } >"$staged/runner_many.cpp"
+cat >"$staged/bare_threads.cpp" <<'EOF'
+#include <pthread.h>
+
+#include <cstdlib>
+
+namespace {
+void* nothing(void*) { return nullptr; }
+}  // namespace
+
+int main() {
+  for (int i = 0; i < 1000; ++i) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 2 * 1024 * 1024);
+    pthread_t thread;
+    if (pthread_create(&thread, &attr, nothing, nullptr) != 0) return EXIT_FAILURE;
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+  }
+  return EXIT_SUCCESS;
+}
+EOF
 cat >"$staged/CMakeLists.txt" <<'EOF'
 cmake_minimum_required(VERSION 3.25)
 project(runner_peers LANGUAGES CXX)
 set(CMAKE_CXX_STANDARD 23)
 find_package(GTest REQUIRED)
+find_package(Threads REQUIRED)
 find_package(wrenfallow-dat REQUIRED)
 add_executable(gtest_trivial gtest_trivial.cpp)
 target_link_libraries(gtest_trivial PRIVATE GTest::gtest GTest::gtest_main)
@@ -158,6 +185,8 @@ target_link_libraries(gtest_many PRIVATE GTest::gtest GTest::gtest_main)
 add_executable(catch2_many catch2_many.cpp)
 add_executable(runner_many runner_many.cpp)
 target_link_libraries(runner_many PRIVATE wrenfallow::case_runner)
+add_executable(bare_threads bare_threads.cpp)
+target_link_libraries(bare_threads PRIVATE Threads::Threads)
 EOF
 for file in "$staged"/*; do
   cmp -s "$file" "$src/${file##*/}" || cp "$file" "$src/"
@@ -177,6 +206,7 @@ ours=$build/peers/runner_trivial
 gtest_many=$build/peers/gtest_many
 catch2_many=$build/peers/catch2_many
 ours_many=$build/peers/runner_many
+bare_threads=$build/peers/bare_threads
 
 # Every timed process runs from a directory of its own, without an archive.
 export WRENFALLOW_PORTAL_DAT=/nonexistent/portal.dat
@@ -201,6 +231,7 @@ expect_in_output "[  PASSED  ] $many tests." "$gtest_many"
 expect_in_output "All tests passed ($many assertions in $many test cases)" "$catch2_many"
 expect_in_output "test result: ok. $many passed; 0 failed" "$ours_many" --test-threads=1
 expect_in_output "test result: ok. $many passed; 0 failed" "$ours_many" --test-threads=2
+"$bare_threads" || { echo "error: $bare_threads could not create its threads" >&2; exit 1; }
 expect_in_output "Skipping DualDidMapper parity: portal.dat not found" "$parity" --exact all_retail_dual_did_mappers_parse --show-output
 
 # Listing: Catch2 v2 ends a listing with the number of cases as its status.
@@ -239,11 +270,11 @@ fi
 names=("gtest run" "catch2 run" "ours run" "parity run"
        "gtest list" "catch2 list" "ours list" "parity list"
        "gtest run1000" "catch2 run1000" "ours run1000-t1" "ours run1000-t2"
-       "gtest list1000" "catch2 list1000" "ours list1000")
+       "gtest list1000" "catch2 list1000" "ours list1000" "bare threads1000")
 commands=("$gtest" "$catch2" "$ours" "$parity"
           "$gtest --gtest_list_tests" "$catch2 --list-tests" "$ours --list" "$parity --list"
           "$gtest_many" "$catch2_many" "$ours_many --test-threads=1" "$ours_many --test-threads=2"
-          "$gtest_many --gtest_list_tests" "$catch2_many --list-tests" "$ours_many --list")
+          "$gtest_many --gtest_list_tests" "$catch2_many --list-tests" "$ours_many --list" "$bare_threads")
 if [[ -n ${BASELINE_PREFIX:-} ]]; then
   names+=("before run" "before list" "before run1000-t1" "before run1000-t2" "before list1000")
   commands+=("$before" "$before --list" "$before_many --test-threads=1" "$before_many --test-threads=2"
@@ -302,6 +333,7 @@ jq -r '
     row("ours run1000-t1"; "gtest run1000"; 3.0), row("ours run1000-t1"; "catch2 run1000"; null),
     row("ours run1000-t2"; "gtest run1000"; 2.0), row("ours run1000-t2"; "catch2 run1000"; null),
     row("ours list1000"; "gtest list1000"; 1.0), row("ours list1000"; "catch2 list1000"; null),
+    row("bare threads1000"; "gtest run1000"; null), row("ours run1000-t1"; "bare threads1000"; null),
     row("ours run"; "before run"; null), row("ours list"; "before list"; null),
     row("ours run1000-t1"; "before run1000-t1"; null), row("ours run1000-t2"; "before run1000-t2"; null),
     row("ours list1000"; "before list1000"; null),

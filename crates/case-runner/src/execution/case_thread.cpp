@@ -126,7 +126,15 @@ std::expected<StartedCase, wrenfallow::io::IoError> start_case(
   task->stack_low = stack.usable();
   task->guard_size = stacks.guard_size();
   pthread_t thread{};
-  const int err = create_case_thread(config, stacks, stack, task.get(), &thread);
+  int err = create_case_thread(config, stacks, stack, task.get(), &thread);
+  if (err == EINVAL && stack.usable() != nullptr) {
+    // The stack is too small for what the system (or a tool such as a
+    // sanitizer) keeps on it; a stack of the system's making is enlarged
+    // for that.
+    stack.give_back();
+    task->stack_low = nullptr;
+    err = create_case_thread(config, stacks, stack, task.get(), &thread);
+  }
   if (err == 0) {
     (void)task.release();  // the thread owns it now
     return StartedCase(thread, std::move(stack), std::move(context));
