@@ -53,15 +53,6 @@ install(EXPORT wrenfallow-datTargets
     NAMESPACE wrenfallow::
     DESTINATION ${WRENFALLOW_INSTALL_CMAKEDIR})
 
-# A static case runner carries its private terminal-library dependency into
-# every program that links it, so the package must find that library again
-# on the consumer's machine; a shared one keeps it to itself.
-get_target_property(WRENFALLOW_CASE_RUNNER_TYPE case_runner TYPE)
-if(WRENFALLOW_CASE_RUNNER_TYPE STREQUAL "STATIC_LIBRARY")
-  set(WRENFALLOW_PACKAGE_NEEDS_CURSES TRUE)
-else()
-  set(WRENFALLOW_PACKAGE_NEEDS_CURSES FALSE)
-endif()
 set(WRENFALLOW_BOOST_MIN_VERSION 1.81)
 
 configure_package_config_file(

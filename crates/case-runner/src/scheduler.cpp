@@ -1,5 +1,6 @@
 #include "scheduler.hpp"
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
@@ -50,7 +51,7 @@ class Scheduler {
       running_.emplace(slot, StartedCase());
       return std::nullopt;
     }
-    auto started = start_case(c, slot, config_.case_config, results_);
+    auto started = start_case(c, slot, config_.case_config, results_, stacks_);
     if (!started) {
       return ScheduleFailure{ScheduleFailure::Kind::ThreadSpawn, std::move(started.error()),
                              FailureSite::from(std::source_location::current())};
@@ -62,6 +63,9 @@ class Scheduler {
 
   // The next result, giving long-running notices while waiting.
   std::expected<CaseResultMessage, ScheduleFailure> wait_for_result() {
+    // One case at a time: its result is sent before its thread ends, so
+    // waiting for the end alone costs one wake-up instead of two.
+    if (config_.thread_count == 1 && running_.size() == 1) running_.begin()->second.join();
     while (!deadlines_.empty()) {
       if (auto message = results_->receive_until(deadlines_.front().first)) return std::move(*message);
       const std::size_t slot = deadlines_.front().second;
@@ -100,7 +104,12 @@ class Scheduler {
   const ScheduleConfig& config_;
   RunReport& report_;
   RunState& state_;
-  std::shared_ptr<ResultChannel> results_ = std::make_shared<ResultChannel>();
+  // No more results wait at once than cases run at once.
+  std::shared_ptr<ResultChannel> results_ =
+      std::make_shared<ResultChannel>(std::min(config_.thread_count, cases_.size()));
+  // Declared before running_: stacks left to abandoned threads are never
+  // given back, the others are back here before the pool goes.
+  MappingPool stacks_{case_stack_size(config_.case_config), default_stack_guard_size()};
   std::map<std::size_t, StartedCase> running_;
   std::deque<std::pair<Clock::time_point, std::size_t>> deadlines_;
   std::size_t next_ = 0;

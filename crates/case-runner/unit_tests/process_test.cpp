@@ -113,6 +113,9 @@ const CaseDescriptor kPassing[] = {test_case("alpha", passes), test_case("beta",
 const CaseDescriptor kFailing[] = {test_case("a_fails", prints_then_fails),
                                    test_case("b_passes", passes), test_case("c_fails", fails_again)};
 const CaseDescriptor kOverflow[] = {test_case("deep", overflows_its_stack)};
+// The second case runs on the stack the first one left behind.
+const CaseDescriptor kOverflowOnARecycledStack[] = {test_case("alpha", passes),
+                                                    test_case("deep", overflows_its_stack)};
 const CaseDescriptor kTwice[] = {test_case("unwinding", fails_twice)};
 const CaseDescriptor kNoexcept[] = {test_case("must_not_throw", fails_inside_noexcept_function)};
 const CaseDescriptor kPair[] = {test_case("left", meets_the_other_case),
@@ -135,7 +138,8 @@ void print_outside_any_case() {
 
 const testing::Scenario kScenarios[] = {
     {"passing", run_main<kPassing>},   {"failing", run_main<kFailing>},
-    {"overflow", run_main<kOverflow>}, {"twice", run_main<kTwice>},
+    {"overflow", run_main<kOverflow>}, {"overflow_later", run_main<kOverflowOnARecycledStack>},
+    {"twice", run_main<kTwice>},
     {"loud", run_main<kLoud>},         {"stack", run_main<kStack>},
     {"noexcept", run_main<kNoexcept>}, {"pair", run_main<kPair>},
     {"fail_fast", run_main<kFailFast>}, {"outside", print_outside_any_case},
@@ -304,15 +308,26 @@ TEST(TestMain, ThreadStartedOutsideACasePrintsToTheProcess) {
 // ---- Endings by abort -------------------------------------------------------------
 
 TEST(TestMain, StackOverflowAbortsAfterTheCapturedOutput) {
-  // Sanitizer builds would report the overflow themselves; leave the signal
-  // to the runner so its handler is what is tested.
-  const auto child = run_scenario("overflow", {"--test-threads=1"},
-                                  {{"ASAN_OPTIONS", "handle_segv=0"}, {"TSAN_OPTIONS", "handle_segv=0"}});
-  EXPECT_EQ(child.signal, SIGABRT);
-  EXPECT_EQ(child.out, "\nrunning 1 test\ntest deep ... before overflow\n");
-  EXPECT_EQ(normalized(child.err),
-            "\nthread 'deep' (TID) overflowed its stack\n"
-            "fatal error: the process cannot go on and is aborted\n");
+  struct Row {
+    const char* scenario;
+    const char* out;
+  };
+  const Row rows[] = {
+      {"overflow", "\nrunning 1 test\ntest deep ... before overflow\n"},
+      {"overflow_later", "\nrunning 2 tests\ntest alpha ... ok\ntest deep ... before overflow\n"},
+  };
+  for (const Row& row : rows) {
+    // Sanitizer builds would report the overflow themselves; leave the signal
+    // to the runner so its handler is what is tested.
+    const auto child = run_scenario(row.scenario, {"--test-threads=1"},
+                                    {{"ASAN_OPTIONS", "handle_segv=0"}, {"TSAN_OPTIONS", "handle_segv=0"}});
+    EXPECT_EQ(child.signal, SIGABRT) << row.scenario;
+    EXPECT_EQ(child.out, row.out) << row.scenario;
+    EXPECT_EQ(normalized(child.err),
+              "\nthread 'deep' (TID) overflowed its stack\n"
+              "fatal error: the process cannot go on and is aborted\n")
+        << row.scenario;
+  }
 }
 
 TEST(TestMain, FailureWhileAFailureUnwindsAborts) {

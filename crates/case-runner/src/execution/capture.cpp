@@ -5,14 +5,19 @@
 namespace case_runner::detail {
 namespace {
 
-thread_local std::shared_ptr<CaseContext> t_context;
-// Mirrors t_context->capture as a plain pointer so that a signal handler can
-// read it without touching a shared_ptr.
+// The context of the calling thread's innermost CaseContextScope. Plain
+// pointers: a thread_local with a destructor makes each thread that uses it
+// register that destructor, which allocates.
+thread_local const std::shared_ptr<CaseContext>* t_context = nullptr;
+// Mirrors (*t_context)->capture so that a signal handler can read it without
+// touching a shared_ptr.
 thread_local CaptureBuffer* t_capture = nullptr;
 
-void install(std::shared_ptr<CaseContext> context) {
-  t_capture = context ? context->capture.get() : nullptr;
-  t_context = std::move(context);
+constinit const std::shared_ptr<CaseContext> kNoContext;
+
+void install(const std::shared_ptr<CaseContext>* context) noexcept {
+  t_context = context;
+  t_capture = context != nullptr && *context ? (*context)->capture.get() : nullptr;
 }
 
 }  // namespace
@@ -27,16 +32,18 @@ std::string CaptureBuffer::take() {
   return std::exchange(bytes_, std::string());
 }
 
-const std::shared_ptr<CaseContext>& current_case_context() noexcept { return t_context; }
+const std::shared_ptr<CaseContext>& current_case_context() noexcept {
+  return t_context != nullptr ? *t_context : kNoContext;
+}
 
 CaptureBuffer* current_capture_buffer() noexcept { return t_capture; }
 
 CaseContextScope::CaseContextScope(std::shared_ptr<CaseContext> context)
-    : previous_(t_context) {
-  install(std::move(context));
+    : context_(std::move(context)), previous_(t_context) {
+  install(&context_);
 }
 
-CaseContextScope::~CaseContextScope() { install(std::move(previous_)); }
+CaseContextScope::~CaseContextScope() { install(previous_); }
 
 void stop_capturing_on_this_thread() noexcept { t_capture = nullptr; }
 

@@ -38,7 +38,7 @@ const std::shared_ptr<CaseContext>& current_case_context() noexcept;
 CaptureBuffer* current_capture_buffer() noexcept;
 
 // Makes `context` the calling thread's case context for the scope's lifetime,
-// restoring the previous one afterwards.
+// restoring the previous one afterwards. Scopes nest on one thread.
 class CaseContextScope {
  public:
   explicit CaseContextScope(std::shared_ptr<CaseContext> context);
@@ -47,7 +47,8 @@ class CaseContextScope {
   CaseContextScope& operator=(const CaseContextScope&) = delete;
 
  private:
-  std::shared_ptr<CaseContext> previous_;
+  std::shared_ptr<CaseContext> context_;
+  const std::shared_ptr<CaseContext>* previous_;
 };
 
 // Stops capturing on the calling thread for the rest of its life (the fatal

@@ -1,6 +1,5 @@
 #include "execution/case_thread.hpp"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +24,11 @@ struct CaseTask {
   std::optional<TimeOptions> time_options;
   std::shared_ptr<ResultChannel> results;
   std::shared_ptr<CaseContext> context;
+  // The pooled stack the case's thread runs on (its lowest usable address
+  // and guard size); null when the system made the stack or the case runs
+  // on the calling thread.
+  const void* stack_low = nullptr;
+  std::size_t guard_size = 0;
 };
 
 FailureSite definition_site(const CaseDescriptor& d) {
@@ -37,7 +41,8 @@ FailureSite definition_site(const CaseDescriptor& d) {
 // place, then hands the result to the scheduler.
 void run_case_task(CaseTask& task) {
   CaseNameScope name(task.descriptor.name);
-  FatalFailureGuard guard;
+  const FatalFailureGuard guard =
+      task.stack_low != nullptr ? FatalFailureGuard(task.stack_low, task.guard_size) : FatalFailureGuard();
   GuardedResult body;
   std::optional<std::chrono::duration<double>> exec_time;
   {
@@ -59,20 +64,14 @@ void* case_thread_entry(void* arg) {
   return nullptr;
 }
 
-std::size_t round_up_to_page(std::size_t size) {
-  const long page = sysconf(_SC_PAGESIZE);
-  if (page <= 0) return size;
-  const auto p = static_cast<std::size_t>(page);
-  const std::size_t rounded = (size + p - 1) / p * p;
-  return rounded < size ? size : rounded;
-}
-
-// Creates the thread; the error number on failure.
-int create_case_thread(const CaseRunConfig& config, CaseTask* task, pthread_t* thread) {
+// Creates the thread on `stack`, or on a stack of the pool's size that the
+// system makes when `stack` holds none; the error number on failure.
+int create_case_thread(const CaseRunConfig& config, const MappingPool& stacks, const PooledMapping& stack,
+                       CaseTask* task, pthread_t* thread) {
   pthread_attr_t attr;
   if (int err = pthread_attr_init(&attr); err != 0) return err;
-  const std::size_t stack = round_up_to_page(std::max<std::size_t>(config.stack_size, PTHREAD_STACK_MIN));
-  int err = pthread_attr_setstacksize(&attr, stack);
+  int err = stack.usable() != nullptr ? pthread_attr_setstack(&attr, stack.usable(), stacks.usable_size())
+                                      : pthread_attr_setstacksize(&attr, stacks.usable_size());
   if (err == 0) err = config.create_thread(thread, &attr, &case_thread_entry, task);
   pthread_attr_destroy(&attr);
   return err;
@@ -81,12 +80,15 @@ int create_case_thread(const CaseRunConfig& config, CaseTask* task, pthread_t* t
 }  // namespace
 
 StartedCase::StartedCase(StartedCase&& other) noexcept
-    : thread_(std::exchange(other.thread_, std::nullopt)), context_(std::move(other.context_)) {}
+    : thread_(std::exchange(other.thread_, std::nullopt)),
+      stack_(std::move(other.stack_)),
+      context_(std::move(other.context_)) {}
 
 StartedCase& StartedCase::operator=(StartedCase&& other) noexcept {
   if (this != &other) {
     detach();
     thread_ = std::exchange(other.thread_, std::nullopt);
+    stack_ = std::move(other.stack_);
     context_ = std::move(other.context_);
   }
   return *this;
@@ -98,6 +100,8 @@ bool StartedCase::join() {
   if (thread_) {
     pthread_join(*thread_, nullptr);
     thread_.reset();
+    // The thread has ended: nothing runs on its stack any more.
+    stack_.give_back();
   }
   return context_ && context_->helper_thread_failed.load(std::memory_order_acquire);
 }
@@ -106,29 +110,56 @@ void StartedCase::detach() noexcept {
   if (thread_) {
     pthread_detach(*thread_);
     thread_.reset();
+    stack_.abandon();
   }
 }
 
 std::expected<StartedCase, wrenfallow::io::IoError> start_case(
     const CaseDescriptor& descriptor, std::size_t slot, const CaseRunConfig& config,
-    std::shared_ptr<ResultChannel> results) {
+    std::shared_ptr<ResultChannel> results, MappingPool& stacks) {
   auto context = std::make_shared<CaseContext>();
   if (config.capture) context->capture = std::make_shared<CaptureBuffer>();
   auto task = std::make_unique<CaseTask>(
       CaseTask{descriptor, slot, config.time_options, std::move(results), context});
 
+  PooledMapping stack(stacks, stacks.take());
+  task->stack_low = stack.usable();
+  task->guard_size = stacks.guard_size();
   pthread_t thread{};
-  const int err = create_case_thread(config, task.get(), &thread);
+  int err = create_case_thread(config, stacks, stack, task.get(), &thread);
+  if (err == EINVAL && stack.usable() != nullptr) {
+    // The stack is too small for what the system (or a tool such as a
+    // sanitizer) keeps on it; a stack of the system's making is enlarged
+    // for that.
+    stack.give_back();
+    task->stack_low = nullptr;
+    err = create_case_thread(config, stacks, stack, task.get(), &thread);
+  }
   if (err == 0) {
     (void)task.release();  // the thread owns it now
-    return StartedCase(thread, std::move(context));
+    return StartedCase(thread, std::move(stack), std::move(context));
   }
+  task->stack_low = nullptr;
   if (err == EAGAIN) {
     // Out of threads or memory for a stack: the case still runs, here.
     run_case_task(*task);
-    return StartedCase(std::nullopt, std::move(context));
+    return StartedCase(std::nullopt, PooledMapping(), std::move(context));
   }
   return std::unexpected(wrenfallow::io::IoError::from_errno(err));
+}
+
+std::size_t case_stack_size(const CaseRunConfig& config) noexcept {
+  return std::max<std::size_t>(config.stack_size, PTHREAD_STACK_MIN);
+}
+
+std::size_t default_stack_guard_size() noexcept {
+  pthread_attr_t attr;
+  std::size_t guard = 0;
+  if (pthread_attr_init(&attr) == 0) {
+    (void)pthread_attr_getguardsize(&attr, &guard);
+    pthread_attr_destroy(&attr);
+  }
+  return guard;
 }
 
 std::size_t case_stack_size_from(const std::optional<std::string>& value) noexcept {

@@ -14,6 +14,7 @@
 #include "case_runner/settings.hpp"
 #include "execution/capture.hpp"
 #include "execution/channel.hpp"
+#include "execution/mapping_pool.hpp"
 #include "wrenfallow/io/io_error.hpp"
 
 namespace case_runner::detail {
@@ -42,14 +43,15 @@ struct CaseRunConfig {
   ThreadCreator create_thread = &pthread_create;
 };
 
-// A started case: its thread (none when it ran on the starting thread) and
-// the context it shares with the threads it started. Move-only; a handle
-// must be joined or detached before it is destroyed.
+// A started case: its thread (none when it ran on the starting thread), the
+// pooled stack the thread runs on, if any, and the context it shares with the
+// threads it started. Move-only; a handle destroyed without a join detaches
+// the thread, which keeps its stack for good.
 class StartedCase {
  public:
   StartedCase() = default;
-  StartedCase(std::optional<pthread_t> thread, std::shared_ptr<CaseContext> context)
-      : thread_(thread), context_(std::move(context)) {}
+  StartedCase(std::optional<pthread_t> thread, PooledMapping stack, std::shared_ptr<CaseContext> context)
+      : thread_(thread), stack_(std::move(stack)), context_(std::move(context)) {}
   StartedCase(const StartedCase&) = delete;
   StartedCase& operator=(const StartedCase&) = delete;
   StartedCase(StartedCase&& other) noexcept;
@@ -57,24 +59,36 @@ class StartedCase {
   ~StartedCase();
 
   bool has_thread() const noexcept { return thread_.has_value(); }
-  // Waits for the case's thread to end. Returns whether a thread started by
-  // the case ended by a failure.
+  // Waits for the case's thread to end and gives its stack back to the pool.
+  // Returns whether a thread started by the case ended by a failure.
   bool join();
   // Lets the thread run on unobserved (a run that stops early).
   void detach() noexcept;
 
  private:
   std::optional<pthread_t> thread_;
+  PooledMapping stack_;
   std::shared_ptr<CaseContext> context_;
 };
 
+// The bytes of stack a case thread gets for the configured size: at least the
+// system's minimum.
+std::size_t case_stack_size(const CaseRunConfig& config) noexcept;
+
+// The size of the inaccessible area the system puts below a thread stack by
+// default.
+std::size_t default_stack_guard_size() noexcept;
+
 // Runs `descriptor` on a new thread named after it, with the configured stack
-// size; its result arrives on `results` under `slot`. When the system refuses
-// the thread for lack of resources, the case runs on the calling thread
-// before this returns. Any other refusal is returned as the system's error.
+// size; its result arrives on `results` under `slot`. The thread runs on a
+// stack from `stacks` (whose mappings must be case_stack_size() bytes above a
+// guard area), or on one the system makes when the pool has none to give.
+// When the system refuses the thread for lack of resources, the case runs on
+// the calling thread before this returns. Any other refusal is returned as
+// the system's error.
 std::expected<StartedCase, wrenfallow::io::IoError> start_case(
     const CaseDescriptor& descriptor, std::size_t slot, const CaseRunConfig& config,
-    std::shared_ptr<ResultChannel> results);
+    std::shared_ptr<ResultChannel> results, MappingPool& stacks);
 
 // The stack size the minimum-stack variable asks for: decimal bytes; absent
 // or unreadable gives the 2 MiB default. Sizes below the system's minimum are

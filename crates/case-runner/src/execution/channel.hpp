@@ -2,17 +2,23 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
+#include <cstddef>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace case_runner::detail {
 
 // An unbounded many-senders, one-receiver queue: how case threads hand their
-// results to the main thread. Thread-safe.
+// results to the main thread. Room for `usual_depth` values is made up front,
+// so that senders do not allocate while no more are waiting: a thread that
+// never allocates costs the allocator nothing (no per-thread cache, no arena).
+// Thread-safe.
 template <typename T>
 class Channel {
  public:
+  explicit Channel(std::size_t usual_depth = 0) { queue_.reserve(usual_depth); }
+
   void send(T value) {
     {
       std::lock_guard lock(mutex_);
@@ -37,15 +43,17 @@ class Channel {
   }
 
  private:
+  // First in, first out; the queue is short (about one value per running
+  // case), so moving the rest up is cheap.
   T pop(std::unique_lock<std::mutex>&) {
     T value = std::move(queue_.front());
-    queue_.pop_front();
+    queue_.erase(queue_.begin());
     return value;
   }
 
   std::mutex mutex_;
   std::condition_variable ready_;
-  std::deque<T> queue_;
+  std::vector<T> queue_;
 };
 
 }  // namespace case_runner::detail

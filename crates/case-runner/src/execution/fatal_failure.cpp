@@ -1,7 +1,6 @@
 #include "execution/fatal_failure.hpp"
 
 #include <pthread.h>
-#include <sys/mman.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -13,11 +12,11 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "case_runner/assert.hpp"
 #include "execution/capture.hpp"
 #include "execution/failure_report.hpp"
+#include "execution/mapping_pool.hpp"
 #include "execution/thread_identity.hpp"
 #include "process/process_streams.hpp"
 
@@ -132,15 +131,6 @@ std::string describe_current_exception() {
   abort_with_report(description);
 }
 
-void install_once() {
-  struct sigaction action {};
-  action.sa_sigaction = on_segmentation_fault;
-  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGSEGV, &action, &g_previous_segv_action);
-  std::set_terminate(on_terminate);
-}
-
 std::size_t alt_stack_size() {
   static const std::size_t size = [] {
     const long system = sysconf(_SC_SIGSTKSZ);
@@ -153,41 +143,32 @@ std::size_t alt_stack_size() {
 // to the next: a case costs no mapping and unmapping (and no cross-processor
 // TLB flush for the unmapping) of its own. Stacks of threads that are still
 // running at exit stay theirs, so the pool is never destroyed.
-class AltStackPool {
- public:
-  // A stack of alt_stack_size() bytes, or null when none can be mapped.
-  void* take() {
-    {
-      const std::lock_guard lock(mutex_);
-      if (!spare_.empty()) {
-        void* stack = spare_.back();
-        spare_.pop_back();
-        return stack;
-      }
-    }
-    void* memory = mmap(nullptr, alt_stack_size(), PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    return memory == MAP_FAILED ? nullptr : memory;
-  }
+// The guard area of a stack whose lowest usable address is `stack_low`: at
+// least a page, as large as a guard area the system may report as empty.
+void set_guard_area(const void* stack_low, std::size_t guard_size) noexcept {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): addresses compare as numbers
+  const auto low = reinterpret_cast<std::uintptr_t>(stack_low);
+  t_guard_high = low;
+  t_guard_low = low - std::max(guard_size, page);
+}
 
-  void give_back(void* stack) noexcept {
-    try {
-      const std::lock_guard lock(mutex_);
-      spare_.push_back(stack);
-    } catch (...) {  // no room to keep it: unmapping is the fallback
-      munmap(stack, alt_stack_size());
-    }
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<void*> spare_;
-};
-
-AltStackPool& alt_stack_pool() {
-  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never destroyed, see AltStackPool
-  static AltStackPool& pool = *new AltStackPool;
+MappingPool& alt_stack_pool() {
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never destroyed, see above
+  static MappingPool& pool = *new MappingPool(alt_stack_size(), 0);
   return pool;
+}
+
+void install_once() {
+  struct sigaction action {};
+  action.sa_sigaction = on_segmentation_fault;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGSEGV, &action, &g_previous_segv_action);
+  std::set_terminate(on_terminate);
+  // Made here, so that the first thread to take an alternate stack does not
+  // allocate the pool.
+  (void)alt_stack_pool();
 }
 
 }  // namespace
@@ -208,26 +189,10 @@ void install_fatal_failure_handlers() {
 }
 
 FatalFailureGuard::FatalFailureGuard()
-    : alt_stack_size_(alt_stack_size()),
+    : alt_stack_size_(alt_stack_pool().usable_size()),
       previous_guard_low_(t_guard_low),
       previous_guard_high_(t_guard_high) {
-  void* memory = alt_stack_pool().take();
-  if (memory != nullptr) {
-    stack_t wanted{};
-    wanted.ss_sp = memory;
-    wanted.ss_size = alt_stack_size_;
-    stack_t previous{};
-    if (sigaltstack(&wanted, &previous) == 0) {
-      alt_stack_ = memory;
-      restore_previous_ = (previous.ss_flags & SS_DISABLE) == 0;
-      previous_sp_ = previous.ss_sp;
-      previous_size_ = previous.ss_size;
-      previous_flags_ = previous.ss_flags;
-    } else {
-      alt_stack_pool().give_back(memory);
-    }
-  }
-
+  use_alt_stack();
   pthread_attr_t attr;
   if (pthread_getattr_np(pthread_self(), &attr) == 0) {
     void* stack_low = nullptr;
@@ -236,11 +201,33 @@ FatalFailureGuard::FatalFailureGuard()
     pthread_attr_getstack(&attr, &stack_low, &stack_size);
     pthread_attr_getguardsize(&attr, &guard_size);
     pthread_attr_destroy(&attr);
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): addresses compare as numbers
-    const auto low = reinterpret_cast<std::uintptr_t>(stack_low);
-    t_guard_high = low;
-    t_guard_low = low - std::max(guard_size, page);
+    set_guard_area(stack_low, guard_size);
+  }
+}
+
+FatalFailureGuard::FatalFailureGuard(const void* stack_low, std::size_t guard_size)
+    : alt_stack_size_(alt_stack_pool().usable_size()),
+      previous_guard_low_(t_guard_low),
+      previous_guard_high_(t_guard_high) {
+  use_alt_stack();
+  set_guard_area(stack_low, guard_size);
+}
+
+void FatalFailureGuard::use_alt_stack() {
+  void* memory = alt_stack_pool().take();
+  if (memory == nullptr) return;
+  stack_t wanted{};
+  wanted.ss_sp = memory;
+  wanted.ss_size = alt_stack_size_;
+  stack_t previous{};
+  if (sigaltstack(&wanted, &previous) == 0) {
+    alt_stack_ = memory;
+    restore_previous_ = (previous.ss_flags & SS_DISABLE) == 0;
+    previous_sp_ = previous.ss_sp;
+    previous_size_ = previous.ss_size;
+    previous_flags_ = previous.ss_flags;
+  } else {
+    alt_stack_pool().give_back(memory);
   }
 }
 

@@ -30,12 +30,18 @@ void install_fatal_failure_handlers();
 // so a fault there is told apart from other faults.
 class FatalFailureGuard {
  public:
+  // Asks the system where the calling thread's stack and guard area are.
   FatalFailureGuard();
+  // For a thread whose stack starts (at its low end) at `stack_low` above a
+  // guard area of `guard_size` bytes: nothing to ask the system.
+  FatalFailureGuard(const void* stack_low, std::size_t guard_size);
   ~FatalFailureGuard();
   FatalFailureGuard(const FatalFailureGuard&) = delete;
   FatalFailureGuard& operator=(const FatalFailureGuard&) = delete;
 
  private:
+  void use_alt_stack();
+
   void* alt_stack_ = nullptr;
   std::size_t alt_stack_size_ = 0;
   bool restore_previous_ = false;

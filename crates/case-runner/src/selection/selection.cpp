@@ -29,6 +29,7 @@ bool is_kept(const CaseDescriptor& c, const RunSettings& settings) {
 
 Selection select_cases(std::span<const CaseDescriptor> registry, const RunSettings& settings) {
   Selection selection;
+  selection.cases.reserve(registry.size());  // usually most of it is kept
   for (const CaseDescriptor& c : registry) {
     if (!is_kept(c, settings)) continue;
     CaseDescriptor kept = c;

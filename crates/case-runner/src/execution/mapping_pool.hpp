@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <utility>
+
+namespace case_runner::detail {
+
+// Anonymous read-write mappings of one size, made on demand and handed from
+// one user to the next instead of being unmapped: a thread stack taken from
+// here keeps the pages earlier threads touched, so a short-lived thread
+// costs no mapping, unmapping or page faults of its own. Each mapping can
+// have an inaccessible guard area right below its usable bytes, so that
+// running off the low end of a stack faults. The pool never allocates: the
+// mappings given back are chained through their own top bytes, which a stack
+// uses first anyway. Thread-safe.
+class MappingPool {
+ public:
+  // Mappings of `usable_size` bytes above `guard_size` bytes of guard, both
+  // rounded up to whole pages.
+  MappingPool(std::size_t usable_size, std::size_t guard_size) noexcept;
+  // Unmaps the mappings given back; those still taken stay mapped.
+  ~MappingPool();
+  MappingPool(const MappingPool&) = delete;
+  MappingPool& operator=(const MappingPool&) = delete;
+
+  // The lowest usable address of a mapping, or null when the system has no
+  // memory for a new one.
+  void* take() noexcept;
+  // Returns a mapping from take() for the next user, who gets it first.
+  void give_back(void* usable) noexcept;
+
+  std::size_t usable_size() const noexcept { return usable_size_; }
+  std::size_t guard_size() const noexcept { return guard_size_; }
+
+ private:
+  void*& link_of(void* usable) const noexcept;
+
+  std::size_t usable_size_;
+  std::size_t guard_size_;
+  std::mutex mutex_;
+  void* spare_ = nullptr;  // the last mapping given back, linked to the one before
+};
+
+// A mapping taken from a pool: given back when the holder is done with it,
+// unless it was left to a thread that may still be running on it. Move-only.
+class PooledMapping {
+ public:
+  PooledMapping() = default;
+  PooledMapping(MappingPool& pool, void* usable) noexcept : pool_(&pool), usable_(usable) {}
+  PooledMapping(PooledMapping&& other) noexcept
+      : pool_(std::exchange(other.pool_, nullptr)), usable_(std::exchange(other.usable_, nullptr)) {}
+  PooledMapping& operator=(PooledMapping&& other) noexcept;
+  PooledMapping(const PooledMapping&) = delete;
+  PooledMapping& operator=(const PooledMapping&) = delete;
+  ~PooledMapping() { give_back(); }
+
+  void* usable() const noexcept { return usable_; }
+  // Gives the mapping back to its pool now.
+  void give_back() noexcept;
+  // Lets go of the mapping without giving it back: it stays mapped for good.
+  void abandon() noexcept { pool_ = nullptr; }
+
+ private:
+  MappingPool* pool_ = nullptr;
+  void* usable_ = nullptr;
+};
+
+}  // namespace case_runner::detail
