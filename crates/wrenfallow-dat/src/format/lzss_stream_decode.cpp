@@ -115,18 +115,26 @@ bool group_needs_care(const std::uint8_t* tokens, const GroupShape& shape) {
 #endif
 }
 
-// `if_set` when `flag` is non-zero, else `if_clear`, without a branch: the
-// kind of each token is a coin toss to the processor, and compilers turn a
-// plain conditional into exactly that branch.
-template <class T>
-[[gnu::always_inline]] inline void choose_if(unsigned flag, T& value, T if_set) {
+// A token's source and output length: the literal's own input byte and 1,
+// replaced by the back-reference's when `is_reference` is non-zero. Done
+// without a branch: the kind of each token is a coin toss to the processor,
+// and compilers turn a plain conditional into exactly that branch.
+[[gnu::always_inline]] inline void choose_token(unsigned is_reference, const std::uint8_t*& from,
+                                                std::size_t& produced, const std::uint8_t* reference_from,
+                                                std::size_t reference_length) {
 #if defined(__x86_64__)
-  asm("test %[flag], %[flag]\n\tcmovnz %[if_set], %[value]"
-      : [value] "+r"(value)
-      : [flag] "r"(flag), [if_set] "r"(if_set)
+  asm("test %[is_reference], %[is_reference]\n\t"
+      "cmovnz %[reference_from], %[from]\n\t"
+      "cmovnz %[reference_length], %[produced]"
+      : [from] "+r"(from), [produced] "+r"(produced)
+      : [is_reference] "r"(is_reference), [reference_from] "r"(reference_from),
+        [reference_length] "r"(reference_length)
       : "cc");
 #else
-  if (flag != 0) value = if_set;
+  if (is_reference != 0) {
+    from = reference_from;
+    produced = reference_length;
+  }
 #endif
 }
 
@@ -178,10 +186,6 @@ class Decoder {
                                          std::min<std::uint64_t>(2 * buffer_.size(), expected_ + kWriteAhead)));
   }
 
-  bool room_for_group(const std::uint8_t* in, std::size_t pos) const {
-    return end_ - in >= kFastGroupInput && declared_ - pos >= kGroupOutput && buffer_.size() - pos >= kFastGroupRoom;
-  }
-
   // Whole groups (a control byte and its eight tokens) while no token can hit
   // the end of the input, the declared length or the end of the buffer. A
   // group of eight literals is one 8-byte copy. Otherwise each token, literal
@@ -205,7 +209,14 @@ class Decoder {
     std::uint8_t* const out = buffer_.data();
     const std::uint8_t* in = in_;
     std::size_t pos = produced_;
-    while (room_for_group(in, pos) && (!kMayReachBefore || pos < kLzssMaxDistance)) {
+    // A group starts only where the input holds a whole densest group with
+    // its wide reads, and where the longest group and its write-ahead stay
+    // within both the declared length and the buffer.
+    if (end_ - in < kFastGroupInput || declared_ < kGroupOutput || buffer_.size() < kFastGroupRoom) return;
+    const std::uint8_t* const last_group = end_ - kFastGroupInput;
+    std::size_t last_pos = std::min<std::uint64_t>(declared_ - kGroupOutput, buffer_.size() - kFastGroupRoom);
+    if constexpr (kMayReachBefore) last_pos = std::min(last_pos, kLzssMaxDistance - 1);
+    while (in <= last_group && pos <= last_pos) {
       const unsigned control = in[0];
       const std::uint8_t* const tokens = in + 1;
       if (control == 0) {
@@ -233,8 +244,7 @@ class Decoder {
           reach = std::min(distance, written);  // a literal's unused source stays inside the buffer
         }
         std::size_t produced = 1;
-        choose_if<const std::uint8_t*>(is_reference, from, to - reach);
-        choose_if<std::size_t>(is_reference, produced, kSecondByte.length[b2]);
+        choose_token(is_reference, from, produced, to - reach, kSecondByte.length[b2]);
         copy16(to, from);
         if (produced > kWide) [[unlikely]] copy8(to + kWide, from + kWide);
         to += produced;
