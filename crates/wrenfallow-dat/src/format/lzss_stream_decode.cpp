@@ -82,24 +82,23 @@ constexpr SecondByteTables make_second_byte_tables() {
 constexpr SecondByteTables kSecondByte = make_second_byte_tables();
 
 // Whether a back-reference of the group, at `tokens` shaped by `shape`, needs
-// the careful path: a distance under 8 (the end pair included), or a distance
-// under 16 that its length overlaps (a 16-byte copy would read bytes it has
-// not written yet). Reads 17 bytes at `tokens`.
+// the careful path: one whose length is greater than its distance (so a
+// 16-byte copy would read bytes it has not written yet) at a distance under
+// 16, which takes in the end pair (distance 0) too. Reads 17 bytes at
+// `tokens`.
 bool group_needs_care(const std::uint8_t* tokens, const GroupShape& shape) {
 #if defined(__SSE2__)
-  // All sixteen possible starts at once: byte i as b1, byte i + 1 as b2. Such
-  // a pair has a distance under 16 when b2 < 16 and b1 < 16 (the distance is
-  // then b1, the length b2 + 2).
+  // All sixteen possible starts at once: byte i as b1, byte i + 1 as b2. With
+  // b2 < 16 the distance is b1 and the length b2 + 2, so the length exceeds
+  // the distance when b1 <= b2 + 1 (a distance of 16 with length 17 is caught
+  // too; it is rare and the careful path is exact for it as well).
   // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast,portability-simd-intrinsics): unaligned SSE2 loads
   const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tokens));
   const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tokens + 1));
   const auto at_most = [](__m128i v, __m128i bound) { return _mm_cmpeq_epi8(_mm_min_epu8(v, bound), v); };
-  const __m128i high_nibble_clear = at_most(second, _mm_set1_epi8(15));
-  const __m128i below_eight = at_most(first, _mm_set1_epi8(7));
-  const __m128i overlapped = _mm_and_si128(at_most(first, _mm_set1_epi8(15)),
-                                           at_most(first, _mm_add_epi8(second, _mm_set1_epi8(1))));
-  const auto starts = static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_and_si128(high_nibble_clear, _mm_or_si128(below_eight, overlapped))));
+  const __m128i near = _mm_and_si128(at_most(second, _mm_set1_epi8(15)),
+                                     at_most(first, _mm_add_epi8(second, _mm_set1_epi8(1))));
+  const auto starts = static_cast<unsigned>(_mm_movemask_epi8(near));
   // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast,portability-simd-intrinsics)
   return (starts & shape.reference_starts) != 0;
 #else
@@ -107,9 +106,7 @@ bool group_needs_care(const std::uint8_t* tokens, const GroupShape& shape) {
     const unsigned at = shape.offsets[k];
     if ((shape.reference_starts & (1U << at)) == 0) continue;
     const LzssReference reference = decode_lzss_reference(tokens[at], tokens[at + 1]);
-    if (reference.distance < kPiece || (reference.distance < kWide && reference.length > reference.distance)) {
-      return true;
-    }
+    if (reference.distance < kWide && reference.length > reference.distance) return true;
   }
   return false;
 #endif
@@ -194,9 +191,8 @@ class Decoder {
   // (the literal's own input byte, or the output `distance` back), so the
   // processor does not have to guess the kind of each token. A 16-byte copy
   // is exact for any distance of 16 or more, and for a shorter one that its
-  // length does not overlap; a group holding any other reference (nearer
-  // than 8, the end pair, or overlapped) is left to the careful path as a
-  // whole. One 16-byte copy rather than two 8-byte ones matters: a reference
+  // length does not overlap; a group holding any other reference (the end
+  // pair among them) is left to the careful path as a whole. One 16-byte copy rather than two 8-byte ones matters: a reference
   // to output written a few tokens earlier waits for those stores to reach
   // the cache, and fewer, wider stores get there sooner.
   // `kMayReachBefore`: the output is shorter than the longest distance, so
