@@ -33,7 +33,13 @@ constexpr std::size_t kFastGroupRoom = kGroupOutput + kWriteAhead;
 constexpr std::size_t kFallbackStart = std::size_t{64} * 1024;
 
 void copy8(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, from, kPiece); }
-void copy16(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, from, kWide); }
+// All 16 bytes are read before any is written: a back-reference nearer than
+// 16 reads where it writes (the bytes it needs lie before `to`).
+void copy16(std::uint8_t* to, const std::uint8_t* from) {
+  std::array<std::uint8_t, kWide> bytes;  // NOLINT(cppcoreguidelines-pro-type-member-init): filled at once
+  std::memcpy(bytes.data(), from, kWide);
+  std::memcpy(to, bytes.data(), kWide);
+}
 
 // Where each token of a group starts in the bytes after its control byte, and
 // which of those starts are back-references, for every control byte.
