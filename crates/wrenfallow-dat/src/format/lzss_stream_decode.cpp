@@ -36,7 +36,7 @@ void copy8(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, from, k
 // All 16 bytes are read before any is written: a back-reference nearer than
 // 16 reads where it writes (the bytes it needs lie before `to`).
 void copy16(std::uint8_t* to, const std::uint8_t* from) {
-  std::array<std::uint8_t, kWide> bytes;  // NOLINT(cppcoreguidelines-pro-type-member-init): filled at once
+  std::array<std::uint8_t, kWide> bytes{};
   std::memcpy(bytes.data(), from, kWide);
   std::memcpy(to, bytes.data(), kWide);
 }
