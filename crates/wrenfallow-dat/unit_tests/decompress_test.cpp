@@ -257,13 +257,14 @@ Bytes decode_byte_at_a_time(const Bytes& input, std::size_t* consumed = nullptr)
   return out;
 }
 
-// Random token streams: runs of literals, references of every distance class
-// (overlapping, just written, far back, beyond the output) and, rarely, the
-// end pair, under declared lengths that cut anywhere.
-Bytes random_stream(std::mt19937& rng) {
+// Random token streams of up to `max_groups` groups: runs of literals,
+// references of every distance class (overlapping, just written, far back,
+// beyond the output) and, rarely, the end pair, under declared lengths that
+// cut anywhere.
+Bytes random_stream(std::mt19937& rng, std::size_t max_groups = 120) {
   Bytes stream;
   std::size_t produced_estimate = 0;
-  const std::size_t groups = rng() % 120;
+  const std::size_t groups = rng() % max_groups;
   for (std::size_t g = 0; g < groups; ++g) {
     const auto control = static_cast<std::uint8_t>(rng() % 4 == 0 ? 0 : rng());
     stream.push_back(control);
@@ -294,25 +295,35 @@ Bytes random_stream(std::mt19937& rng) {
   return stream;
 }
 
+// Decodes `stream` under a random declared length and checks output and
+// bytes read against the byte-at-a-time decoder.
+void expect_agreement(std::mt19937& rng, const Bytes& stream, int round) {
+  std::uint32_t declared = 0;
+  switch (rng() % 3) {
+    case 0: declared = 0xFFFFFFFFu; break;
+    case 1: declared = static_cast<std::uint32_t>(rng() % 20000); break;
+    default: declared = static_cast<std::uint32_t>(decode_byte_at_a_time(stored(0xFFFFFFFFu, stream)).size()); break;
+  }
+  const Bytes input = stored(declared, stream);
+  const Bytes out = decompress_lrs(input);
+  std::size_t consumed = 0;
+  ASSERT_EQ(out, decode_byte_at_a_time(input, &consumed)) << "round " << round;
+  ASSERT_LE(out.size(), lrs_max_decoded_size(stream.size()));
+  const auto counted = decompress_lrs_counted(input);
+  ASSERT_EQ(counted.output, out) << "round " << round;
+  ASSERT_EQ(counted.consumed, consumed) << "round " << round;
+}
+
 TEST(Decompress, AgreesWithByteAtATimeDecodingOnRandomStreams) {
   std::mt19937 rng(20240611);
-  for (int round = 0; round < 4000; ++round) {
-    const Bytes stream = random_stream(rng);
-    std::uint32_t declared = 0;
-    switch (rng() % 3) {
-      case 0: declared = 0xFFFFFFFFu; break;
-      case 1: declared = static_cast<std::uint32_t>(rng() % 20000); break;
-      default: declared = static_cast<std::uint32_t>(decode_byte_at_a_time(stored(0xFFFFFFFFu, stream)).size()); break;
-    }
-    const Bytes input = stored(declared, stream);
-    const Bytes out = decompress_lrs(input);
-    std::size_t consumed = 0;
-    ASSERT_EQ(out, decode_byte_at_a_time(input, &consumed)) << "round " << round;
-    ASSERT_LE(out.size(), lrs_max_decoded_size(stream.size()));
-    const auto counted = decompress_lrs_counted(input);
-    ASSERT_EQ(counted.output, out) << "round " << round;
-    ASSERT_EQ(counted.consumed, consumed) << "round " << round;
-  }
+  for (int round = 0; round < 4000; ++round) expect_agreement(rng, random_stream(rng), round);
+}
+
+// Long enough that most of the output lies more than the longest distance
+// past its start, where references are no longer checked against it.
+TEST(Decompress, AgreesWithByteAtATimeDecodingOnLongRandomStreams) {
+  std::mt19937 rng(20261217);
+  for (int round = 0; round < 200; ++round) expect_agreement(rng, random_stream(rng, 3000), round);
 }
 
 }  // namespace

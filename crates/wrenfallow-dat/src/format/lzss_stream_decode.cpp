@@ -8,18 +8,24 @@
 #include <new>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace wrenfallow::dat::format {
 namespace {
 
 constexpr std::uint64_t kGroupBytes = 1 + 2 * kLzssGroupTokens;  // densest group: eight references
 constexpr std::uint64_t kGroupOutput = kLzssGroupTokens * kLzssMaxMatch;
-// In whole groups every token is written in 8-byte pieces, whatever it
-// produces (a literal too, read from the input), up to three of them, so the
-// output buffer is kept this much longer than the bytes produced.
+// In whole groups every token is written as one 16-byte copy, whatever it
+// produces (a literal too, read from the input), plus an 8-byte piece for the
+// rare 17-byte reference, so the output buffer is kept this much longer than
+// the bytes produced.
 constexpr std::size_t kPiece = 8;
+constexpr std::size_t kWide = 2 * kPiece;
 constexpr std::size_t kWriteAhead = 3 * kPiece;
 // A whole group is decoded without per-token bounds checks when the input
-// holds a densest group plus the pieces read from its last literal, and the
+// holds a densest group plus the wide reads from its last literal, and the
 // output has room for the longest group plus the write-ahead.
 constexpr std::ptrdiff_t kFastGroupInput = kGroupBytes + kWriteAhead;
 constexpr std::size_t kFastGroupRoom = kGroupOutput + kWriteAhead;
@@ -27,12 +33,113 @@ constexpr std::size_t kFastGroupRoom = kGroupOutput + kWriteAhead;
 constexpr std::size_t kFallbackStart = std::size_t{64} * 1024;
 
 void copy8(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, from, kPiece); }
+// All 16 bytes are read before any is written: a back-reference nearer than
+// 16 reads where it writes (the bytes it needs lie before `to`).
+void copy16(std::uint8_t* to, const std::uint8_t* from) {
+  std::array<std::uint8_t, kWide> bytes{};
+  std::memcpy(bytes.data(), from, kWide);
+  std::memcpy(to, bytes.data(), kWide);
+}
 
-// NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr): a
-// branch-free choice between two buffers is made on their addresses
-std::uintptr_t address_of(const std::uint8_t* p) { return reinterpret_cast<std::uintptr_t>(p); }
-const std::uint8_t* pointer_at(std::uintptr_t address) { return reinterpret_cast<const std::uint8_t*>(address); }
-// NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr)
+// Where each token of a group starts in the bytes after its control byte, and
+// which of those starts are back-references, for every control byte.
+struct GroupShape {
+  std::array<std::uint8_t, kLzssGroupTokens> offsets{};
+  std::uint16_t reference_starts = 0;  // bit i: a back-reference starts at byte i
+  std::uint8_t length = 0;             // token bytes in the group
+};
+
+constexpr std::array<GroupShape, 256> make_group_shapes() {
+  std::array<GroupShape, 256> shapes{};
+  for (unsigned control = 0; control < shapes.size(); ++control) {
+    GroupShape& shape = shapes[control];
+    unsigned at = 0;
+    for (unsigned k = 0; k < kLzssGroupTokens; ++k) {
+      shape.offsets[k] = static_cast<std::uint8_t>(at);
+      if ((control & (0x80U >> k)) != 0) {
+        shape.reference_starts = static_cast<std::uint16_t>(shape.reference_starts | (1U << at));
+        at += 2;
+      } else {
+        at += 1;
+      }
+    }
+    shape.length = static_cast<std::uint8_t>(at);
+  }
+  return shapes;
+}
+constexpr std::array<GroupShape, 256> kGroupShapes = make_group_shapes();
+
+// The parts of a back-reference that its second byte decides: the distance's
+// high bits, in place, and the length.
+struct SecondByteTables {
+  std::array<std::uint16_t, 256> distance_high{};
+  std::array<std::uint8_t, 256> length{};
+};
+
+constexpr SecondByteTables make_second_byte_tables() {
+  SecondByteTables tables;
+  for (unsigned b2 = 0; b2 < 256; ++b2) {
+    const LzssReference reference = decode_lzss_reference(0, static_cast<std::uint8_t>(b2));
+    tables.distance_high[b2] = static_cast<std::uint16_t>(reference.distance);
+    tables.length[b2] = static_cast<std::uint8_t>(reference.length);
+  }
+  return tables;
+}
+constexpr SecondByteTables kSecondByte = make_second_byte_tables();
+
+// Whether a back-reference of the group, at `tokens` shaped by `shape`, needs
+// the careful path: one whose length is greater than its distance (so a
+// 16-byte copy would read bytes it has not written yet) at a distance under
+// 16, which takes in the end pair (distance 0) too. Reads 17 bytes at
+// `tokens`.
+bool group_needs_care(const std::uint8_t* tokens, const GroupShape& shape) {
+#if defined(__SSE2__)
+  // All sixteen possible starts at once: byte i as b1, byte i + 1 as b2. With
+  // b2 < 16 the distance is b1 and the length b2 + 2, so the length exceeds
+  // the distance when b1 <= b2 + 1 (a distance of 16 with length 17 is caught
+  // too; it is rare and the careful path is exact for it as well).
+  // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast,portability-simd-intrinsics): unaligned SSE2 loads
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tokens));
+  const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tokens + 1));
+  const auto at_most = [](__m128i v, __m128i bound) { return _mm_cmpeq_epi8(_mm_min_epu8(v, bound), v); };
+  const __m128i near = _mm_and_si128(at_most(second, _mm_set1_epi8(15)),
+                                     at_most(first, _mm_add_epi8(second, _mm_set1_epi8(1))));
+  const auto starts = static_cast<unsigned>(_mm_movemask_epi8(near));
+  // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast,portability-simd-intrinsics)
+  return (starts & shape.reference_starts) != 0;
+#else
+  for (unsigned k = 0; k < kLzssGroupTokens; ++k) {
+    const unsigned at = shape.offsets[k];
+    if ((shape.reference_starts & (1U << at)) == 0) continue;
+    const LzssReference reference = decode_lzss_reference(tokens[at], tokens[at + 1]);
+    if (reference.distance < kWide && reference.length > reference.distance) return true;
+  }
+  return false;
+#endif
+}
+
+// A token's source and output length: the literal's own input byte and 1,
+// replaced by the back-reference's when `is_reference` is non-zero. Done
+// without a branch: the kind of each token is a coin toss to the processor,
+// and compilers turn a plain conditional into exactly that branch.
+[[gnu::always_inline]] inline void choose_token(unsigned is_reference, const std::uint8_t*& from,
+                                                std::size_t& produced, const std::uint8_t* reference_from,
+                                                std::size_t reference_length) {
+#if defined(__x86_64__)
+  asm("test %[is_reference], %[is_reference]\n\t"
+      "cmovnz %[reference_from], %[from]\n\t"
+      "cmovnz %[reference_length], %[produced]"
+      : [from] "+r"(from), [produced] "+r"(produced)
+      : [is_reference] "r"(is_reference), [reference_from] "r"(reference_from),
+        [reference_length] "r"(reference_length)
+      : "cc");
+#else
+  if (is_reference != 0) {
+    from = reference_from;
+    produced = reference_length;
+  }
+#endif
+}
 
 // One decoding run. Bytes of `buffer_` past `produced_` are scratch: tokens
 // are written with wide stores that may run past their own end.
@@ -45,7 +152,13 @@ class Decoder {
 
   std::vector<std::uint8_t> run() {
     while (!ended_) {
-      decode_fast_groups();
+      // Until the output is as long as the longest distance, a reference may
+      // reach before it, so each is checked; after that none can.
+      if (produced_ < kLzssMaxDistance) {
+        decode_fast_groups<true>();
+      } else {
+        decode_fast_groups<false>();
+      }
       if (!ended_) decode_one_token();
     }
     buffer_.resize(produced_);
@@ -79,70 +192,77 @@ class Decoder {
   // Whole groups (a control byte and its eight tokens) while no token can hit
   // the end of the input, the declared length or the end of the buffer. A
   // group of eight literals is one 8-byte copy. Otherwise each token, literal
-  // or back-reference, is the same two 8-byte copies (a third for the rare
-  // 17-byte reference) from a source chosen without a branch (the literal's
-  // own input byte, or the output `distance` back), so the processor does not
-  // have to guess the kind of each token. Pieces copied in order are exact
-  // for any distance of 8 or more: each reads only bytes already final.
-  // Nearer distances, distances reaching before the output and the end pair
-  // are rare and leave the fast path.
+  // or back-reference, is the same 16-byte copy (and an 8-byte piece after it
+  // for the rare 17-byte reference) from a source chosen without a branch
+  // (the literal's own input byte, or the output `distance` back), so the
+  // processor does not have to guess the kind of each token. A 16-byte copy
+  // is exact for any distance of 16 or more, and for a shorter one that its
+  // length does not overlap; a group holding any other reference (the end
+  // pair among them) is left to the careful path as a whole. One 16-byte
+  // copy rather than two 8-byte ones measured about a sixth faster: a
+  // reference to output written a few tokens earlier waits for those stores
+  // to reach the cache, and the wide copy halves the loads and stores in
+  // flight.
+  // `kMayReachBefore`: the output is shorter than the longest distance, so
+  // each reference is also checked against it.
+  template <bool kMayReachBefore>
   void decode_fast_groups() {
+    if (control_bit_ != 0) return;
     // Locals, not members: every byte stored through `out` could otherwise
     // alias the members and force them to be reloaded.
     std::uint8_t* const out = buffer_.data();
     const std::uint8_t* in = in_;
     std::size_t pos = produced_;
-    while (control_bit_ == 0 && pos >= kPiece && end_ - in >= kFastGroupInput && declared_ - pos >= kGroupOutput &&
-           buffer_.size() - pos >= kFastGroupRoom) {
-      const unsigned control = *in++;
+    // A group starts only where the input holds a whole densest group with
+    // its wide reads, and where the longest group and its write-ahead stay
+    // within both the declared length and the buffer.
+    if (end_ - in < kFastGroupInput || declared_ < kGroupOutput || buffer_.size() < kFastGroupRoom) return;
+    const std::uint8_t* const last_group = end_ - kFastGroupInput;
+    std::size_t last_pos = std::min<std::uint64_t>(declared_ - kGroupOutput, buffer_.size() - kFastGroupRoom);
+    if constexpr (kMayReachBefore) last_pos = std::min(last_pos, kLzssMaxDistance - 1);
+    while (in <= last_group && pos <= last_pos) {
+      const unsigned control = in[0];
+      const std::uint8_t* const tokens = in + 1;
       if (control == 0) {
-        copy8(out + pos, in);
-        in += kLzssGroupTokens;
+        copy8(out + pos, tokens);
+        in = tokens + kLzssGroupTokens;
         pos += kLzssGroupTokens;
         continue;
       }
-      bool end_pair = false;
-      // The control bits from the top of a word: an arithmetic shift of bit k
-      // to the bottom gives the token's mask, all ones for a back-reference.
-      const auto bits = static_cast<std::int64_t>(static_cast<std::uint64_t>(control) << 56);
+      const GroupShape& shape = kGroupShapes[control];
+      if (group_needs_care(tokens, shape)) [[unlikely]] break;
+      std::uint8_t* to = out + pos;
 #pragma GCC unroll 8
       for (unsigned k = 0; k < kLzssGroupTokens; ++k) {
-        const auto pick_reference = static_cast<std::uintptr_t>((bits << k) >> 63);
-        const LzssReference reference = decode_lzss_reference(in[0], in[1]);
-        // With at least 8 bytes out, one unsigned test finds a back-reference
-        // nearer than 8 (the end pair included) or reaching before the output.
-        if (((reference.distance - kPiece) & pick_reference) > pos - kPiece) [[unlikely]] {
-          in += 2;
-          if (reference.distance == 0) {
-            end_pair = true;
-            break;
+        const std::uint8_t* from = tokens + shape.offsets[k];
+        const std::size_t b2 = from[1];
+        const std::size_t distance = std::size_t{from[0]} + kSecondByte.distance_high[b2];
+        const unsigned is_reference = control & (0x80U >> k);
+        std::size_t reach = distance;
+        if constexpr (kMayReachBefore) {
+          const auto written = static_cast<std::size_t>(to - out);
+          if (is_reference != 0 && distance > written) [[unlikely]] {
+            to = out + copy_unusual_reference(written, {distance, kSecondByte.length[b2]});
+            continue;
           }
-          pos = copy_unusual_reference(pos, reference);
-          continue;
+          reach = std::min(distance, written);  // a literal's unused source stays inside the buffer
         }
-        // The select is done on addresses with the mask: compilers turn a
-        // plain conditional into the very branch this loop exists to avoid.
-        const std::uintptr_t from_address = (address_of(out + pos) - reference.distance) & pick_reference;
-        const std::uint8_t* const from = pointer_at(from_address | (address_of(in) & ~pick_reference));
-        const std::size_t produced = 1 + ((reference.length - 1) & pick_reference);
-        copy8(out + pos, from);
-        copy8(out + pos + kPiece, from + kPiece);
-        if (produced > 2 * kPiece) [[unlikely]] copy8(out + pos + 2 * kPiece, from + 2 * kPiece);
-        pos += produced;
-        in += 1 + (pick_reference & 1U);
+        std::size_t produced = 1;
+        choose_token(is_reference, from, produced, to - reach, kSecondByte.length[b2]);
+        copy16(to, from);
+        if (produced > kWide) [[unlikely]] copy8(to + kWide, from + kWide);
+        to += produced;
       }
-      if (end_pair) {
-        ended_ = true;
-        break;
-      }
+      in = tokens + shape.length;
+      pos = static_cast<std::size_t>(to - out);
     }
     in_ = in;
     produced_ = pos;
   }
 
-  // A back-reference of distance under 8 or reaching before the output, met
-  // in a whole group (so the declared length cannot cut it): copied byte by
-  // byte. Returns the new output length.
+  // A back-reference reaching before the output, met in a whole group (so
+  // the declared length cannot cut it): copied byte by byte. Returns the new
+  // output length.
   [[gnu::noinline]] std::size_t copy_unusual_reference(std::size_t pos, LzssReference reference) {
     produced_ = pos;
     copy_back_bytewise(reference.distance, reference.length);
