@@ -11,7 +11,7 @@
 #include "entry_id.hpp"
 #include "exit_status.hpp"
 #include "json_output.hpp"
-#include "memory_reuse.hpp"
+#include "wrenfallow/heap_settings.hpp"
 #include "open_archive.hpp"
 #include "standard_output.hpp"
 #include "problem.hpp"
@@ -130,7 +130,7 @@ void print_summary(const CheckTotals& totals, std::size_t problem_count, bool js
 }  // namespace
 
 int run_check(const CheckOptions& options) {
-  keep_freed_memory_for_reuse();
+  wrenfallow::keep_freed_heap_memory();
   std::vector<Problem> problems;
   CheckTotals totals;
   auto db = DatDatabase::open(options.archive);

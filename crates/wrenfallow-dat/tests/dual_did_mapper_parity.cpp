@@ -15,7 +15,7 @@
 #include "case_runner/runner.hpp"
 #include "common/mod.hpp"
 #include "common/motion_command_names.hpp"
-#include "heap_settings.hpp"
+#include "wrenfallow/heap_settings.hpp"
 #include "ordered_workers.hpp"
 #include "wrenfallow/dat/file_type/dat_file_type.hpp"
 #include "wrenfallow/dat/file_type/dual_did_mapper.hpp"
@@ -201,6 +201,6 @@ constexpr std::array<CaseDescriptor, 4> CASE_REGISTRY = {
 
 void run_parity_program() {
   // Before the runner starts any thread: the settings are process-wide.
-  keep_freed_heap_memory();
+  wrenfallow::keep_freed_heap_memory();
   case_runner::test_main(CASE_REGISTRY);
 }

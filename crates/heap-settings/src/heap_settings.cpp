@@ -1,10 +1,12 @@
-#include "heap_settings.hpp"
+#include "wrenfallow/heap_settings.hpp"
 
 #if __has_include(<malloc.h>)
 #include <malloc.h>
 #endif
 
-void keep_freed_heap_memory() {
+namespace wrenfallow {
+
+void keep_freed_heap_memory() noexcept {
 #if defined(M_MMAP_THRESHOLD) && defined(M_TRIM_THRESHOLD)
   // Blocks up to 32 MiB (the largest threshold glibc accepts on 64-bit
   // systems) come from the heap instead of a mapping of their own, and the
@@ -19,3 +21,5 @@ void keep_freed_heap_memory() {
   [[maybe_unused]] const bool trim_set = mallopt(M_TRIM_THRESHOLD, kTrimThreshold) == 1;
 #endif
 }
+
+}  // namespace wrenfallow
