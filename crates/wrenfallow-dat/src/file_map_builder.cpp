@@ -17,8 +17,8 @@
 // (advised for huge pages, since page faults cost more than the copying they
 // back) that are reserved up front or grow with mremap, so no growth ever
 // holds two copies. A sound tree needs no sort: its inner nodes' entries are
-// merged into the leaves' in one backward pass. Sorting
-// never moves the entries through a second array either: a counting pass
+// placed between the subtrees they separate, so everything arrives in order.
+// Sorting never moves the entries through a second array either: a counting pass
 // spreads a 4-byte index per entry into buckets by the id's leading bits,
 // each bucket is sorted by (id, index), and the permutation is then applied
 // to the entries in place, cycle by cycle. The index lives in pages of its
@@ -55,6 +55,14 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // (MADV_POPULATE_WRITE), one system call instead of a page fault per page: at
 // least this much, at most an eighth of what is already held.
 constexpr std::size_t kReservedHugePagesFrom = std::size_t{10} << 20;
+// A reservation at least this large (a file that can hold a directory of that
+// size) is advised for huge pages from its first byte. On virtual machines
+// that shadow the page tables, every small page costs a trip to the
+// hypervisor the first time it is touched, populated or not: 10 MiB of them
+// cost more than writing 24 MiB into huge pages. The price is that a small
+// directory in a large file holds up to one huge page more than it keeps
+// until it is built.
+constexpr std::size_t kHugePagesFirstFrom = std::size_t{16} << 20;
 constexpr std::size_t kFirstBatch = std::size_t{16} << 10;
 
 // Address space for `bytes` (a multiple of the huge page size) aligned to a
@@ -174,6 +182,11 @@ void FileMapBuilder::reserve(std::size_t count) {
   entries_ = static_cast<DatFileEntry*>(reserved);
   mapped_bytes_ = bytes;
   capacity_ = bytes / sizeof(DatFileEntry);
+  if (bytes >= kHugePagesFirstFrom) {
+    // Only advice: where it is refused, page faults serve.
+    (void)::madvise(reserved, bytes, MADV_HUGEPAGE);
+    return;
+  }
   prepare_at_ = 0;
 }
 
@@ -215,64 +228,58 @@ void FileMapBuilder::grow() {
   capacity_ = bytes / sizeof(DatFileEntry);
 }
 
+DatFileEntry* FileMapBuilder::make_room(std::size_t count) {
+  while (capacity_ - size_ < count) grow();
+  while (prepare_at_ != kNever && size_ + count > prepare_at_) prepare_pages();
+  return entries_ + size_;
+}
+
+void FileMapBuilder::placed(std::size_t count) noexcept {
+  for (std::size_t i = size_ == 0 ? 1 : size_; i < size_ + count; ++i) {
+    if (entries_[i - 1].id >= entries_[i].id) ascending_ = false;
+  }
+  size_ += count;
+}
+
 void FileMapBuilder::add(const DatFileEntry& entry) {
-  if (size_ == capacity_) grow();
-  if (size_ == prepare_at_) prepare_pages();
-  if (size_ != 0 && entries_[size_ - 1].id >= entry.id) ascending_ = false;
-  entries_[size_++] = entry;
+  add_many(1, [&entry](DatFileEntry* room) { *room = entry; });
 }
 
-void FileMapBuilder::add_inner(const DatFileEntry& entry) { inner_.push_back({entry, size_ + inner_.size()}); }
-
-// The fast path: with the entries strictly ascending, and the inner entries
-// too once sorted, and no id in both, each inner entry goes where it belongs
-// and the runs of entries between them move up, from the back, in place.
-// Yields false, having changed nothing but the order of inner_, otherwise.
-bool FileMapBuilder::merge_inner() {
-  if (!ascending_) return false;
-  const auto by_id = [](const Inner& a, const Inner& b) { return a.entry.id < b.entry.id; };
-  std::ranges::sort(inner_, by_id);
-  // Where each inner entry goes among the entries: found by galloping on from
-  // the previous one's place, as a tree's separators are spread evenly.
-  std::vector<std::size_t> places(inner_.size());
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < inner_.size(); ++i) {
-    const std::uint32_t id = inner_[i].entry.id;
-    if (i > 0 && inner_[i - 1].entry.id == id) return false;
-    std::size_t step = 1;
-    std::size_t to = from;
-    while (to < size_ && entries_[to].id < id) {
-      from = to + 1;
-      to = std::min(size_, to + step);
-      step *= 2;
-    }
-    const auto* const found = std::lower_bound(entries_ + from, entries_ + to, id,
-                                               [](const DatFileEntry& e, std::uint32_t key) { return e.id < key; });
-    from = static_cast<std::size_t>(found - entries_);
-    if (from < size_ && entries_[from].id == id) return false;
-    places[i] = from;
-  }
-  while (capacity_ < size_ + inner_.size()) grow();
-  std::size_t end = size_;
-  for (std::size_t i = inner_.size(); i-- > 0;) {
-    std::memmove(entries_ + places[i] + i + 1, entries_ + places[i], (end - places[i]) * sizeof(DatFileEntry));
-    entries_[places[i] + i] = inner_[i].entry;
-    end = places[i];
-  }
-  size_ += inner_.size();
-  return true;
+void FileMapBuilder::hold(std::span<const DatFileEntry> entries) {
+  // Reversed, so that the back is the next to place.
+  for (std::size_t i = entries.size(); i-- > 0;) held_.push_back({entries[i], walked_ + i});
+  walked_ += entries.size();
 }
 
-// Puts the inner entries back among the others, in the order all were added.
+void FileMapBuilder::place_held() {
+  if (held_.empty()) return;
+  const Inner next = held_.back();
+  *make_room(1) = next.entry;
+  held_.pop_back();
+  placed_held_.push_back({size_, next.position});
+  placed(1);
+}
+
+// Puts the held entries back among the others, in the walk's order: they
+// leave their places (the others keep their order, which is the walk's),
+// then each goes back in at its position in the walk.
 void FileMapBuilder::restore_walk_order() {
-  std::ranges::sort(inner_, {}, &Inner::position);
-  while (capacity_ < size_ + inner_.size()) grow();
-  std::size_t kept = size_;
-  std::size_t aside = inner_.size();
-  for (std::size_t at = size_ + inner_.size(); at-- > 0;) {
-    entries_[at] = aside > 0 && inner_[aside - 1].position == at ? inner_[--aside].entry : entries_[--kept];
+  std::vector<Inner> inner;
+  inner.reserve(placed_held_.size());
+  std::size_t kept = 0;
+  std::size_t next = 0;
+  for (std::size_t at = 0; at < size_; ++at) {
+    if (next < placed_held_.size() && placed_held_[next].at == at) {
+      inner.push_back({entries_[at], placed_held_[next++].position});
+    } else {
+      entries_[kept++] = entries_[at];
+    }
   }
-  size_ += inner_.size();
+  std::ranges::sort(inner, {}, &Inner::position);
+  std::size_t aside = inner.size();
+  for (std::size_t at = size_; at-- > 0;) {
+    entries_[at] = aside > 0 && inner[aside - 1].position == at ? inner[--aside].entry : entries_[--kept];
+  }
 }
 
 // Gives back the pages past the first `bytes` (a multiple of the page size,
@@ -284,12 +291,10 @@ void FileMapBuilder::trim(std::size_t bytes) {
 }
 
 FileMap FileMapBuilder::build() {
-  std::size_t kept = 0;
-  if (merge_inner()) {
-    kept = size_;
-  } else {
+  while (!held_.empty()) place_held();
+  std::size_t kept = size_;
+  if (!ascending_) {
     restore_walk_order();
-    if (size_ == 0) return {};  // any pages go with the builder
     // First the untouched rest of the last huge page goes, before the sort's
     // index is added to what is held.
     trim(round_to_pages(size_ * sizeof(DatFileEntry)));
@@ -299,17 +304,20 @@ FileMap FileMapBuilder::build() {
       sort_entries<std::size_t>(entries_, size_);
     }
     // Of each run of one id, keep the last: the entry read last.
+    kept = 0;
     for (std::size_t i = 0; i < size_; ++i) {
       if (i + 1 < size_ && entries_[i + 1].id == entries_[i].id) continue;
       entries_[kept++] = entries_[i];
     }
   }
-  inner_ = {};
+  placed_held_ = {};
   if (kept == 0) return {};  // any pages go with the builder
   trim(round_to_pages(kept * sizeof(DatFileEntry)));
   FileMap map(entries_, kept, mapped_bytes_);
   entries_ = nullptr;
   size_ = 0;
+  walked_ = 0;
+  ascending_ = true;
   capacity_ = 0;
   mapped_bytes_ = 0;
   return map;

@@ -165,18 +165,40 @@ TEST(DirectoryWalk, NodeOffsetsAreKeptInWalkOrder) {
   EXPECT_TRUE(no_nodes->directory_node_offsets().empty());
 }
 
-// A packed tree of many entries reads back whole and exactly, whether its node
-// chains are laid out block after block or scattered backwards, and whether
-// its nodes lie in the order they are read (several read-ahead windows' worth)
-// or shuffled.
+// How a packed tree's node chains are laid out.
+struct NodeChainCase {
+  const char* name;
+  writer::ChainOptions options;
+};
+
+std::vector<NodeChainCase> node_chain_cases() {
+  writer::ChainOptions scattered;
+  scattered.order = writer::BlockOrder::Scattered;
+  // One block whose link is 0: the node runs on over the next block slots,
+  // links and all, which the reader takes as payload.
+  writer::ChainOptions one_run;
+  one_run.max_blocks = 1;
+  // The last block's link is never followed: garbage there changes nothing.
+  writer::ChainOptions garbage_last_link;
+  garbage_last_link.last_link = Location(kGarbage);
+  return {{"block after block", {}},
+          {"blocks scattered backwards", scattered},
+          {"one contiguous run", one_run},
+          {"garbage in the last link", garbage_last_link}};
+}
+
+// A packed tree of many entries reads back whole and exactly, however its node
+// chains are laid out, and whether its nodes lie in the order they are read
+// (several read-ahead windows' worth, read where they lie in the window) or
+// shuffled.
 TEST(DirectoryWalk, PackedTreesReadBackExactly) {
   using Placement = ArchiveBuilder::NodePlacement;
   constexpr std::uint32_t kCount = 6000;
-  for (const std::uint32_t block_size : {256U, 1024U}) {
-    for (const auto order : {writer::BlockOrder::Ascending, writer::BlockOrder::Scattered}) {
+  for (const std::uint32_t block_size : {128U, 256U, 1024U}) {
+    for (const NodeChainCase& chain : node_chain_cases()) {
       for (const auto placement : {Placement::WalkOrder, Placement::Shuffled}) {
-        SCOPED_TRACE(::testing::Message() << block_size << (order == writer::BlockOrder::Scattered ? " scattered" : "")
-                                          << (placement == Placement::Shuffled ? " shuffled" : ""));
+        SCOPED_TRACE(::testing::Message() << block_size << ", " << chain.name
+                                          << (placement == Placement::Shuffled ? ", shuffled" : ""));
         ArchiveBuilder builder;
         builder.header().block_size = block_size;
         std::vector<EntryRecord> records;
@@ -188,9 +210,7 @@ TEST(DirectoryWalk, PackedTreesReadBackExactly) {
           r.timestamp = 0x5E000000 + i;
           records.push_back(r);
         }
-        writer::ChainOptions node_chain;
-        node_chain.order = order;
-        builder.header().root_offset = builder.add_directory(records, node_chain, placement);
+        builder.header().root_offset = builder.add_directory(records, chain.options, placement);
         const auto db = open_built(builder);
         ASSERT_TRUE(db.has_value()) << db.error().display();
         EXPECT_EQ(std::ranges::is_sorted(db->directory_node_offsets()), placement == Placement::WalkOrder);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -17,22 +18,85 @@ namespace {
 // (id, version): the version tells apart entries that share an id.
 using IdVersions = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
-// Which entries are added as an inner node's (add_inner) rather than with
-// add: a choice for speed only, which must never change the map.
-enum class Split { None, All, EveryThird };
+DatFileEntry entry_of(const std::pair<std::uint32_t, std::uint32_t>& id_version) {
+  return DatFileEntry{0, id_version.first, 0x400 + id_version.first, 10, 0, id_version.second};
+}
 
-FileMap build(const IdVersions& added, Split split = Split::None, bool reserved = false) {
-  FileMapBuilder builder = reserved ? FileMapBuilder(added.size()) : FileMapBuilder();
-  for (std::size_t i = 0; i < added.size(); ++i) {
-    const auto& [id, version] = added[i];
-    const DatFileEntry entry{0, id, 0x400 + id, 10, 0, version};
-    if (split == Split::All || (split == Split::EveryThird && i % 3 == 1)) {
-      builder.add_inner(entry);
-    } else {
-      builder.add(entry);
+// How the entries reach the builder: all placed as they come, or some held
+// back as an inner node's are and placed later. Where entries are placed is
+// a choice for speed only: the map must only depend on the walk's order, the
+// order entries are added or held in.
+enum class Split {
+  None,      // every entry added where it comes
+  TwoLevels, // every fifth held by a root node, placed between the runs of
+             // the others (the walk's order: the root's entries first)
+  Nested,    // in groups of six a b c d e f: hold {a, b}, hold {c}, add d,
+             // place (c), add e, place (a), add f, place (b)
+  AllHeld,   // each held on its own, all placed at the end by build
+};
+
+// Builds the map from `listed` as `split` says; `walk` receives the order the
+// entries reached the builder in, which is what decides the map.
+FileMap build(const IdVersions& listed, Split split, bool reserved, IdVersions& walk) {
+  FileMapBuilder builder = reserved ? FileMapBuilder(listed.size()) : FileMapBuilder();
+  walk.clear();
+  const auto add = [&](std::size_t i) {
+    builder.add(entry_of(listed[i]));
+    walk.push_back(listed[i]);
+  };
+  const auto hold = [&](std::initializer_list<std::size_t> indices) {
+    std::vector<DatFileEntry> held;
+    for (const std::size_t i : indices) {
+      held.push_back(entry_of(listed[i]));
+      walk.push_back(listed[i]);
     }
+    builder.hold(held);
+  };
+  switch (split) {
+    case Split::None:
+      for (std::size_t i = 0; i < listed.size(); ++i) add(i);
+      break;
+    case Split::TwoLevels: {
+      std::vector<DatFileEntry> root;
+      for (std::size_t i = 4; i < listed.size(); i += 5) {
+        root.push_back(entry_of(listed[i]));
+        walk.push_back(listed[i]);
+      }
+      builder.hold(root);
+      for (std::size_t i = 0; i < listed.size(); ++i) {
+        if (i % 5 == 4) {
+          builder.place_held();
+        } else {
+          add(i);
+        }
+      }
+      break;
+    }
+    case Split::Nested: {
+      std::size_t i = 0;
+      for (; i + 6 <= listed.size(); i += 6) {
+        hold({i, i + 1});
+        hold({i + 2});
+        add(i + 3);
+        builder.place_held();
+        add(i + 4);
+        builder.place_held();
+        add(i + 5);
+        builder.place_held();
+      }
+      for (; i < listed.size(); ++i) add(i);
+      break;
+    }
+    case Split::AllHeld:
+      for (std::size_t i = 0; i < listed.size(); ++i) hold({i});
+      break;
   }
   return builder.build();
+}
+
+FileMap build(const IdVersions& listed) {
+  IdVersions walk;
+  return build(listed, Split::None, false, walk);
 }
 
 IdVersions contents(const FileMap& map) {
@@ -88,10 +152,11 @@ TEST(FileMapBuild, SortsByIdAndKeepsTheEntryAddedLast) {
       {"repeats interleaved", {{9, 1}, {4, 2}, {9, 3}, {1, 4}, {4, 5}, {9, 6}, {2, 7}}},
       {"the extreme ids", {{0xFFFFFFFF, 1}, {0, 2}, {0x80000000, 3}, {0xFFFFFFFF, 4}, {0, 5}}},
       {"pre-order of a tree", {{40, 1}, {80, 2}, {10, 3}, {20, 4}, {30, 5}, {50, 6}, {60, 7}, {90, 8}}},
-      // Set aside every third: the rest ascending, but what is set aside
-      // repeats an id kept, or one set aside.
-      {"an inner entry repeating a later one", {{10, 1}, {20, 2}, {20, 3}, {30, 4}}},
-      {"inner entries repeating each other", {{1, 1}, {7, 2}, {3, 3}, {4, 4}, {7, 5}, {8, 6}}},
+      // Ascending as placed, but a held entry repeats a placed one, or
+      // another held one.
+      {"an inner entry repeating a later one", {{10, 1}, {20, 2}, {30, 3}, {40, 4}, {40, 5}, {50, 6}}},
+      {"inner entries repeating each other",
+       {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {7, 5}, {8, 6}, {9, 7}, {10, 8}, {11, 9}, {7, 10}}},
       {"ascending, many", ascending(20'000)},
       {"many ids spread out",
        generated(20'000, 15'000, [](std::uint32_t k) { return 0x01000000 + k * 13 + (k % 7); })},
@@ -102,12 +167,13 @@ TEST(FileMapBuild, SortsByIdAndKeepsTheEntryAddedLast) {
        generated(20'000, 5'000, [](std::uint32_t k) { return k == 0 ? 0xFFFFFFFFU : k; })},
   };
   for (const Case& c : cases) {
-    const IdVersions expected = expected_from(c.added);
-    for (const Split split : {Split::None, Split::All, Split::EveryThird}) {
+    for (const Split split : {Split::None, Split::TwoLevels, Split::Nested, Split::AllHeld}) {
       for (const bool reserved : {false, true}) {
         SCOPED_TRACE(c.name + ", split " + std::to_string(static_cast<int>(split)) +
                      (reserved ? ", reserved" : ""));
-        const FileMap map = build(c.added, split, reserved);
+        IdVersions walk;
+        const FileMap map = build(c.added, split, reserved, walk);
+        const IdVersions expected = expected_from(walk);
         EXPECT_EQ(contents(map), expected);
         EXPECT_EQ(map.size(), expected.size());
         EXPECT_EQ(map.empty(), expected.empty());

@@ -27,14 +27,19 @@ void ReadWindow::expect_chain_at(std::uint64_t offset, std::size_t span) {
   window_filled_ = *got;
 }
 
-bool ReadWindow::holds(std::span<const std::uint8_t> buffer, std::uint64_t offset) const noexcept {
+bool ReadWindow::holds(std::size_t size, std::uint64_t offset) const noexcept {
   return offset >= window_start_ && offset - window_start_ <= window_filled_ &&
-         buffer.size() <= window_filled_ - (offset - window_start_);
+         size <= window_filled_ - (offset - window_start_);
+}
+
+const std::uint8_t* ReadWindow::bytes_at(std::uint64_t offset, std::size_t size) const noexcept {
+  if (size == 0 || !holds(size, offset)) return nullptr;
+  return window_.get() + (offset - window_start_);
 }
 
 std::expected<void, IoError> ReadWindow::read_exact_at_compat(std::span<std::uint8_t> buffer,
                                                               std::uint64_t offset) const {
-  if (!holds(buffer, offset)) return file_->read_exact_at_compat(buffer, offset);
+  if (!holds(buffer.size(), offset)) return file_->read_exact_at_compat(buffer, offset);
   if (buffer.empty()) return {};
   std::memcpy(buffer.data(), window_.get() + (offset - window_start_), buffer.size());
   return {};
@@ -42,7 +47,7 @@ std::expected<void, IoError> ReadWindow::read_exact_at_compat(std::span<std::uin
 
 std::expected<std::size_t, IoError> ReadWindow::read_at_most(std::span<std::uint8_t> buffer,
                                                              std::uint64_t offset) const {
-  if (!holds(buffer, offset)) return file_->read_at_most(buffer, offset);
+  if (!holds(buffer.size(), offset)) return file_->read_at_most(buffer, offset);
   if (buffer.empty()) return 0;
   std::memcpy(buffer.data(), window_.get() + (offset - window_start_), buffer.size());
   return buffer.size();

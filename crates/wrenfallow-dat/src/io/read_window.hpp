@@ -32,13 +32,17 @@ class ReadWindow {
   // at the first refill. Throws std::bad_alloc when it cannot be.
   void expect_chain_at(std::uint64_t offset, std::size_t span);
 
+  // The window's copy of the `size` bytes at `offset` when it holds all of
+  // them, else nullptr. Valid until the next expect_chain_at.
+  const std::uint8_t* bytes_at(std::uint64_t offset, std::size_t size) const noexcept;
+
   std::uint64_t length() const noexcept { return file_->length(); }
   // As PositionedFile::read_exact_at_compat and read_at_most.
   std::expected<void, IoError> read_exact_at_compat(std::span<std::uint8_t> buffer, std::uint64_t offset) const;
   std::expected<std::size_t, IoError> read_at_most(std::span<std::uint8_t> buffer, std::uint64_t offset) const;
 
  private:
-  bool holds(std::span<const std::uint8_t> buffer, std::uint64_t offset) const noexcept;
+  bool holds(std::size_t size, std::uint64_t offset) const noexcept;
 
   const PositionedFile* file_;
   std::size_t window_bytes_;
