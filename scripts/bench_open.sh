@@ -8,8 +8,9 @@
 #
 # Settings (environment):
 #   BUILD_DIR         Release build to use or create  (default build/bench-open)
-#   PROGRAM, GENERATOR  a built dual_did_mapper_parity and make_sample_archive
-#                     to use instead of building them (optional, both or none)
+#   PROGRAM, GENERATOR, FLOOR  a built dual_did_mapper_parity,
+#                     make_sample_archive and open_floor to use instead of
+#                     building them (optional, all three or none)
 #   WORK_DIR          where the archives are written  (default BUILD_DIR/bench-open)
 #   ENTRY_COUNTS      directory sizes to time          (default "1000000 100000")
 #   LAYOUTS           where the directory's nodes lie: "adjacent" (in the
@@ -18,6 +19,10 @@
 #   RUNS              timed runs per command           (default 20)
 #   BASELINE_PROGRAM  another dual_did_mapper_parity (an older build) to time
 #                     in the same run, for before-and-after figures (optional)
+#
+# Besides cat, each archive is timed with open_floor: a bare program that makes
+# the same reads and writes the 24 bytes of every entry into fresh huge pages,
+# and nothing else; what an open on this machine cannot go below.
 #
 # Goal: opening 1,000,000 entries at most 3 times the time cat needs.
 set -euo pipefail
@@ -31,15 +36,18 @@ layouts=${LAYOUTS:-adjacent scattered}
 
 command -v hyperfine >/dev/null || { echo "bench_open.sh needs hyperfine" >&2; exit 1; }
 
-if [[ -n ${PROGRAM:-} && -n ${GENERATOR:-} ]]; then
+if [[ -n ${PROGRAM:-} && -n ${GENERATOR:-} && -n ${FLOOR:-} ]]; then
   program=$PROGRAM
   generator=$GENERATOR
+  floor=$FLOOR
 else
   echo "==> Release build in $build"
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DWRENFALLOW_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$build" --target make_sample_archive dual_did_mapper_parity -j2 >/dev/null
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DWRENFALLOW_BUILD_TESTS=OFF \
+    -DWRENFALLOW_BUILD_BENCHMARKS=ON >/dev/null
+  cmake --build "$build" --target make_sample_archive dual_did_mapper_parity open_floor -j2 >/dev/null
   generator=$(find "$build" -type f -name make_sample_archive -perm -u+x | head -n1)
   program=$(find "$build" -type f -name dual_did_mapper_parity -perm -u+x | head -n1)
+  floor=$(find "$build" -type f -name open_floor -perm -u+x | head -n1)
 fi
 mkdir -p "$work"
 
@@ -81,6 +89,7 @@ for layout in $layouts; do
     -n cat "cat '$archive' > /dev/null" \
     -n open "$(sweep "$archive" "$program")" \
     -n start "$(sweep "$small" "$program")" \
+    -n floor "'$floor' '$archive'" \
     "${baseline[@]}" >/dev/null 2>"$work/hyperfine-$layout-$entries.log"
   # CSV columns: command,mean,stddev,median,user,system,min,max
   field() { awk -F, -v name="$1" -v col="$2" '$1 == name {print $col}' "$csv"; }
@@ -94,6 +103,9 @@ for layout in $layouts; do
   awk -v c="$(field cat 5)" -v cs="$(field cat 6)" -v o="$(field open 5)" -v os="$(field open 6)" \
     'BEGIN { printf "cpu (user+sys): cat %.1f ms, open %.1f ms; open/cat = %.2f\n",
              (c + cs) * 1000, (o + os) * 1000, (o + os) / (c + cs) }'
+  awk -v c="$(field cat 4)" -v f="$(field floor 4)" -v fu="$(field floor 5)" -v fs="$(field floor 6)" \
+    'BEGIN { printf "floor (the same reads, 24 B per entry into huge pages): median wall %.1f ms, floor/cat = %.2f; cpu %.1f ms\n",
+             f * 1000, f / c, (fu + fs) * 1000 }'
   awk -v s="$(field start 4)" -v su="$(field start 5)" -v ss="$(field start 6)" \
     'BEGIN { printf "the program on 100 entries: median wall %.1f ms, cpu %.1f ms\n", s * 1000, (su + ss) * 1000 }'
 done

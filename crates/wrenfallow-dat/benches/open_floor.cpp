@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -61,10 +62,10 @@ int main(int argc, char** argv) {
   const int fd = ::open(argv[1], O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 1;
   const off_t length = ::lseek(fd, 0, SEEK_END);
-  std::uint8_t header[80];
-  if (length < 400 || !read_fully(fd, header, sizeof header, 320)) return 1;
-  const std::uint32_t block_size = load_u32(header + 4);
-  const std::uint32_t root = load_u32(header + 32);
+  std::array<std::uint8_t, 80> header{};
+  if (length < 400 || !read_fully(fd, header.data(), header.size(), 320)) return 1;
+  const std::uint32_t block_size = load_u32(header.data() + 4);
+  const std::uint32_t root = load_u32(header.data() + 32);
   if (block_size <= 4) return 1;
   const std::size_t payload = block_size - 4;
   const std::size_t node_span = (kNodeBytes + payload - 1) / payload * block_size;

@@ -25,12 +25,15 @@ FileMap::~FileMap() {
   if (mapped_bytes_ != 0) (void)::munmap(entries_, mapped_bytes_);  // cannot fail for a mapping we own
 }
 
+FileMap::const_iterator FileMap::lower_bound(std::uint32_t id) const noexcept {
+  return const_iterator(std::lower_bound(entries_, entries_ + size_, id, [](const DatFileEntry& entry, std::uint32_t key) {
+    return entry.id < key;
+  }));
+}
+
 FileMap::const_iterator FileMap::find(std::uint32_t id) const noexcept {
-  const DatFileEntry* const first = entries_;
-  const DatFileEntry* const last = entries_ + size_;
-  const DatFileEntry* const found =
-      std::lower_bound(first, last, id, [](const DatFileEntry& entry, std::uint32_t key) { return entry.id < key; });
-  return const_iterator(found != last && found->id == id ? found : last);
+  const const_iterator found = lower_bound(id);
+  return found != end() && found->first == id ? found : end();
 }
 
 const DatFileEntry& FileMap::at(std::uint32_t id) const {

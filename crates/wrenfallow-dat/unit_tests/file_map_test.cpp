@@ -205,6 +205,20 @@ TEST(FileMapLookup, FindsPresentIdsOnly) {
   EXPECT_THROW((void)empty.at(0), std::out_of_range);
 }
 
+TEST(FileMapLookup, LowerBoundFindsTheFirstIdNotBelow) {
+  const FileMap map = build({{30, 1}, {10, 2}, {20, 3}, {0xFFFFFFFF, 4}});
+  const std::vector<std::pair<std::uint32_t, std::ptrdiff_t>> cases = {
+      {0, 0}, {10, 0}, {11, 1}, {20, 1}, {29, 2}, {30, 2}, {31, 3}, {0xFFFFFFFF, 3}};
+  for (const auto& [id, index] : cases) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(map.lower_bound(id) - map.begin(), index);
+  }
+  const FileMap last_below = build({{5, 1}});
+  EXPECT_EQ(last_below.lower_bound(6), last_below.end());
+  const FileMap empty;
+  EXPECT_EQ(empty.lower_bound(0), empty.end());
+}
+
 TEST(FileMapLookup, MovingHandsOverTheEntries) {
   FileMap from = build({{2, 1}, {1, 2}});
   FileMap to(std::move(from));

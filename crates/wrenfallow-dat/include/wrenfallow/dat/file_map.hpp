@@ -94,6 +94,10 @@ class FileMap {
 
   // The entry with `id`, or end() when there is none.
   const_iterator find(std::uint32_t id) const noexcept;
+  // The first entry whose id is `id` or above, or end() when there is none:
+  // [lower_bound(a), lower_bound(b)) are the entries with ids from a to below
+  // b, ascending, found without looking at the others.
+  const_iterator lower_bound(std::uint32_t id) const noexcept;
   // Whether an entry has `id`.
   bool contains(std::uint32_t id) const noexcept { return find(id) != end(); }
   // The entry with `id`; throws std::out_of_range when there is none.
