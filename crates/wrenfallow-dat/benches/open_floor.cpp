@@ -11,7 +11,8 @@
 //
 //   open_floor ARCHIVE [--small-pages]
 //
-// Prints the number of entries written.
+// Prints the number of entries written. With --small-pages the array is left
+// to ordinary pages, to show what they cost here.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -55,7 +56,7 @@ bool read_fully(int fd, std::uint8_t* out, std::size_t bytes, std::uint64_t offs
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fputs("usage: open_floor ARCHIVE [--small-pages]\n", stderr);
+    (void)std::fputs("usage: open_floor ARCHIVE [--small-pages]\n", stderr);
     return 2;
   }
   const bool small_pages = argc > 2 && std::string_view(argv[2]) == "--small-pages";
@@ -125,6 +126,6 @@ int main(int argc, char** argv) {
       if (child != 0) stack.push_back(child);
     }
   }
-  std::printf("%zu\n", written / kEntryBytes);
+  (void)std::printf("%zu\n", written / kEntryBytes);
   return 0;
 }
