@@ -16,7 +16,6 @@
 #include "format/directory_entry.hpp"
 #include "format/directory_node.hpp"
 #include "format/header.hpp"
-#include "format/little_endian.hpp"
 #include "io/block_chain.hpp"
 #include "io/file_source.hpp"
 #include "io/read_window.hpp"
@@ -50,8 +49,8 @@ class NodeBytes {
   NodeBytes(const std::uint8_t* first, std::size_t piece, std::size_t stride) noexcept
       : first_(first), piece_(piece), stride_(stride) {}
 
-  // A value among the branches and the entry count (all in the first piece).
-  std::uint32_t u32_at(std::size_t at) const noexcept { return format::load_u32(first_ + at); }
+  // The branches and the entry count, which lie in the first piece.
+  format::NodeView head() const noexcept { return format::NodeView(std::span(first_, format::kEntriesAt)); }
 
   // The first `count` entries, as stored, into `out`.
   void copy_entries(std::size_t count, DatFileEntry* out) const noexcept {
@@ -121,19 +120,20 @@ DatResult<NodeBytes> read_node(ReadWindow& window, std::uint32_t block_size, std
 // the end of the node's bytes, as reading it there does.
 DatResult<void> take_entries(const NodeBytes& node, FileMapBuilder& collected, std::vector<std::uint32_t>& branches) {
   branches.clear();
-  const std::uint32_t count = node.u32_at(format::kEntryCountAt);
+  const format::NodeView head = node.head();
+  const std::uint32_t count = head.entry_count();
   if (count > format::kEntryCapacity) {
     ByteCursor past_the_node(std::span<const std::uint8_t>{});
     return std::unexpected(DatError(std::move(format::read_entry(past_the_node).error())));
   }
-  if (node.u32_at(0) == 0) {  // a leaf
+  if (head.is_leaf()) {
     collected.add_many(count, [&node, count](DatFileEntry* room) { node.copy_entries(count, room); });
     return {};
   }
   std::array<DatFileEntry, format::kEntryCapacity> held;
   node.copy_entries(count, held.data());
   collected.hold(std::span(held.data(), count));
-  for (std::size_t i = 0; i <= count; ++i) branches.push_back(node.u32_at(4 * i));
+  for (std::size_t i = 0; i < head.child_branch_count(); ++i) branches.push_back(head.branch(i));
   return {};
 }
 

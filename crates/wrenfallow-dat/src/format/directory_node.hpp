@@ -27,7 +27,9 @@ inline constexpr std::size_t kEntriesAt = kEntryCountAt + 4;
 inline constexpr std::size_t kNodeBytes = kEntriesAt + kEntryCapacity * kEntryBytes;
 static_assert(kNodeBytes == 1716);
 
-// A read-only view of a directory node's bytes (kNodeBytes of them).
+// A read-only view of a directory node's bytes (kNodeBytes of them; the
+// branches and the entry count need only the first kEntriesAt, entries()
+// needs them all).
 class NodeView {
  public:
   explicit NodeView(std::span<const std::uint8_t> bytes) noexcept : bytes_(bytes) {}
