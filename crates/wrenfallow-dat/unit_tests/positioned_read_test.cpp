@@ -126,7 +126,7 @@ TEST(FillScatteredAt, FillsEveryPieceInTurnThroughShortAndInterruptedReads) {
       {"interrupted calls are repeated", {4, 20}, {{EINTR}, {0, 3}, {EINTR}}, 4096, 10, 24, 4},
       {"the end of the file inside a piece", {4, 20, 4, 20}, {}, 40, 10, 30, 2},
       {"the end of the file before the first byte", {4, 20}, {}, 40, 40, 0, 1},
-      {"more pieces than one call takes", std::vector<std::size_t>(IOV_MAX + 7, 2), {}, 4096, 1, 2 * (IOV_MAX + 7), 2},
+      {"more pieces than one call takes", std::vector<std::size_t>(IOV_MAX + 7, 2), {}, 4096, 1, std::size_t{2} * (IOV_MAX + 7), 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

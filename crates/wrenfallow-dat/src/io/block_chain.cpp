@@ -93,7 +93,9 @@ class InPlaceRuns {
 // over the bytes, and no spare bytes needed.
 class ScatteredRuns {
  public:
-  explicit ScatteredRuns(const PositionedFile& file) noexcept : file_(file) {}
+  // The arrays are left unzeroed: each run sets what it reads, and a short
+  // chain uses only the first few of their 18 KiB.
+  explicit ScatteredRuns(const PositionedFile& file) noexcept : file_(file) {}  // NOLINT(*-member-init)
 
   LandedRun read(const RunShape& run) {
     const std::uint64_t payload_per_block = run.block_size - kLinkSize;
@@ -109,10 +111,8 @@ class ScatteredRuns {
 
  private:
   const PositionedFile& file_;
-  // Left unzeroed: each run sets what it reads, and a short chain uses only
-  // the first few of these 18 KiB.
-  std::array<std::array<std::uint8_t, kLinkSize>, kBlocksPerScatteredRun> links_;  // NOLINT(*-member-init)
-  std::array<iovec, 2 * kBlocksPerScatteredRun> pieces_;                           // NOLINT(*-member-init)
+  std::array<std::array<std::uint8_t, kLinkSize>, kBlocksPerScatteredRun> links_;
+  std::array<iovec, 2 * kBlocksPerScatteredRun> pieces_;
 };
 
 // Brent's cycle detection over the sequence of block offsets a walk visits:

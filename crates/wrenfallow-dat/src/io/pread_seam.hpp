@@ -7,8 +7,8 @@
 
 // The system calls under every PositionedFile read, replaceable so that tests
 // can make a chosen read fail, come back short or be interrupted, and check
-// that open and get_file end as such a failure really would. Not for use
-// outside tests.
+// that open and get_file end as such a failure really would. Setting them is
+// not for use outside tests.
 namespace wrenfallow::dat::pread_seam {
 
 // The signature of pread(2).
@@ -24,5 +24,9 @@ void set(PreadFunction function) noexcept;
 // The same for the scattered reads: every later one calls `function`;
 // nullptr restores the system's preadv.
 void set_vectored(PreadvFunction function) noexcept;
+
+// The functions reads call now: the system's, unless a test set others.
+PreadFunction current() noexcept;
+PreadvFunction current_vectored() noexcept;
 
 }  // namespace wrenfallow::dat::pread_seam
