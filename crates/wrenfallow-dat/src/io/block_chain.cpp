@@ -31,8 +31,8 @@ constexpr std::uint64_t kChunkBytes = std::uint64_t{1024} * 1024;
 // system call takes.
 constexpr std::uint64_t kBlocksPerScatteredRun = IOV_MAX / 2;
 // The system copies each piece of a scattered read with a cost of its own:
-// measured on 1 MiB chains, blocks of 1024 read scattered in 0.8 of the time
-// in place, blocks of 256 in twice that time.
+// measured on 1 MiB chains, a scattered read took about 0.95 of the time of
+// reading in place with blocks of 1024, and about twice it with blocks of 256.
 constexpr std::uint32_t kSmallestScatteredBlock = 1024;
 
 std::uint64_t blocks_per_chunk(std::uint32_t block_size) {
