@@ -24,9 +24,13 @@ Bytes content_for(std::uint32_t index) {
 
 // One open archive, many threads fetching every entry in different orders:
 // each fetch returns exactly that entry's content, whatever the others do.
-TEST(GetFileThreads, ConcurrentFetchesFromOneOpenArchive) {
+// Blocks of 256 have their adjacent blocks read in place, blocks of 1024
+// scattered.
+class GetFileThreads : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(GetFileThreads, ConcurrentFetchesFromOneOpenArchive) {
   writer::ArchiveContents contents;
-  contents.header.block_size = 256;
+  contents.header.block_size = GetParam();
   contents.node_chain.order = writer::BlockOrder::Scattered;
   std::map<std::uint32_t, Bytes> expected;
   for (std::uint32_t i = 0; i < 64; ++i) {
@@ -70,6 +74,8 @@ TEST(GetFileThreads, ConcurrentFetchesFromOneOpenArchive) {
   EXPECT_EQ(fetched.load(), kThreads * kRounds * 64);
   EXPECT_EQ(wrong.load(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(BlockSizes, GetFileThreads, ::testing::Values(256U, 1024U));
 
 }  // namespace
 }  // namespace wrenfallow::dat

@@ -3,8 +3,10 @@
 // after it was opened: each ends as such a failure really would.
 #include <gtest/gtest.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +41,9 @@ struct FaultPlan {
 // The seam takes a plain function, so the plan it follows is global.
 FaultPlan plan;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): state of the injected pread
 
-ssize_t faulty_pread(int fd, void* data, std::size_t length, off_t offset) {
+// Counts a read (plain or scattered, one sequence for both) and says whether
+// it fails, and how: -1 with errno set, or 0 to go on.
+int planned_failure() {
   const std::size_t call = ++plan.calls;
   if (plan.fault == Fault::Eio && call >= plan.at_call) {
     errno = EIO;
@@ -49,8 +53,30 @@ ssize_t faulty_pread(int fd, void* data, std::size_t length, off_t offset) {
     errno = EINTR;
     return -1;
   }
-  if (call == plan.at_call && plan.fault == Fault::Short && length > 1) return ::pread(fd, data, length / 2, offset);
+  return 0;
+}
+
+bool planned_short() { return plan.calls == plan.at_call && plan.fault == Fault::Short; }
+
+ssize_t faulty_pread(int fd, void* data, std::size_t length, off_t offset) {
+  if (planned_failure() != 0) return -1;
+  if (planned_short() && length > 1) return ::pread(fd, data, length / 2, offset);
   return ::pread(fd, data, length, offset);
+}
+
+ssize_t faulty_preadv(int fd, const iovec* pieces, int count, off_t offset) {
+  if (planned_failure() != 0) return -1;
+  if (!planned_short()) return ::preadv(fd, pieces, count, offset);
+  // Half of the bytes asked for, which may end inside a piece.
+  std::size_t wanted = 0;
+  for (int i = 0; i < count; ++i) wanted += pieces[i].iov_len;
+  std::vector<iovec> half;
+  for (std::size_t left = wanted / 2, i = 0; left != 0; ++i) {
+    half.push_back(iovec{pieces[i].iov_base, std::min(left, pieces[i].iov_len)});
+    left -= half.back().iov_len;
+  }
+  if (half.empty()) return ::preadv(fd, pieces, count, offset);
+  return ::preadv(fd, half.data(), static_cast<int>(half.size()), offset);
 }
 
 class InjectedReads {
@@ -58,10 +84,14 @@ class InjectedReads {
   explicit InjectedReads(FaultPlan p) {
     plan = p;
     pread_seam::set(&faulty_pread);
+    pread_seam::set_vectored(&faulty_preadv);
   }
   InjectedReads(const InjectedReads&) = delete;
   InjectedReads& operator=(const InjectedReads&) = delete;
-  ~InjectedReads() { pread_seam::set(nullptr); }
+  ~InjectedReads() {
+    pread_seam::set(nullptr);
+    pread_seam::set_vectored(nullptr);
+  }
 };
 
 Bytes content_for(std::uint32_t index) {
@@ -71,10 +101,11 @@ Bytes content_for(std::uint32_t index) {
 }
 
 // Seventy entries (a directory of three nodes, their chains scattered), half
-// of them compressed, in blocks of 256.
-writer::ArchiveContents archive_contents() {
+// of them compressed, in blocks of the given size; a third of the entry chains
+// scattered, the others in adjacent blocks.
+writer::ArchiveContents archive_contents(std::uint32_t block_size) {
   writer::ArchiveContents contents;
-  contents.header.block_size = 256;
+  contents.header.block_size = block_size;
   contents.node_chain.order = writer::BlockOrder::Scattered;
   for (std::uint32_t i = 0; i < 70; ++i) {
     writer::Entry entry = writer::make_entry(0x0E000000 + i, content_for(i), i % 2 == 1);
@@ -109,8 +140,12 @@ StepsRun run_steps(const std::filesystem::path& path, const std::vector<std::uin
   return run;
 }
 
-TEST(ReadFaults, EveryReadOfOpenAndGetFile) {
-  const auto image = writer::build_archive(archive_contents());
+// Blocks of 256 (adjacent ones read at once, in place) and of 1024 (adjacent
+// ones read scattered, each payload straight into place).
+class ReadFaults : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(ReadFaults, EveryReadOfOpenAndGetFile) {
+  const auto image = writer::build_archive(archive_contents(GetParam()));
   ASSERT_TRUE(image.has_value()) << image.error().message;
   const test_support::TempFile file(image->bytes);
   std::vector<std::uint32_t> ids(70);
@@ -154,8 +189,8 @@ TEST(ReadFaults, EveryReadOfOpenAndGetFile) {
 
 // The file is cut short after it was opened: entries still wholly inside it
 // read as before, the others fail with the end-of-input error; no signal.
-TEST(ReadFaults, AnArchiveTruncatedAfterItWasOpened) {
-  const auto contents = archive_contents();
+TEST_P(ReadFaults, AnArchiveTruncatedAfterItWasOpened) {
+  const auto contents = archive_contents(GetParam());
   const auto image = writer::build_archive(contents);
   ASSERT_TRUE(image.has_value()) << image.error().message;
   const test_support::TempFile file(image->bytes);
@@ -176,6 +211,8 @@ TEST(ReadFaults, AnArchiveTruncatedAfterItWasOpened) {
   EXPECT_GT(failed, 0U);
   EXPECT_LT(failed, contents.entries.size());
 }
+
+INSTANTIATE_TEST_SUITE_P(BlockSizes, ReadFaults, ::testing::Values(256U, 1024U));
 
 }  // namespace
 }  // namespace wrenfallow::dat

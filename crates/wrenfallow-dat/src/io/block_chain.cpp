@@ -1,16 +1,20 @@
 #include "block_chain.hpp"
 
 #include <fmt/format.h>
+#include <sys/uio.h>
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 
 #include "format/block_link.hpp"
 #include "io/io_error.hpp"
 #include "io/read_window.hpp"
+#include "io/scattered_read.hpp"
 
 namespace wrenfallow::dat {
 namespace {
@@ -18,13 +22,98 @@ namespace {
 constexpr std::uint64_t kLinkSize = format::kBlockLinkSize;
 // Payload must start at an offset a 32-bit link could name.
 constexpr std::uint64_t kLargestPayloadStart = 0xFFFF'FFFF;
-// How much of a contiguous chain one read takes in: enough to make system
-// calls rare, little enough to stay in cache until its payload is moved.
-constexpr std::uint64_t kChunkBytes = std::uint64_t{128} * 1024;
+// Runs of adjacent blocks are read in one of two ways (see InPlaceRuns and
+// ScatteredRuns). In place, a run of at most this many bytes is read at once:
+// enough to make system calls rare, little enough to stay in cache until its
+// payload is moved.
+constexpr std::uint64_t kChunkBytes = std::uint64_t{1024} * 1024;
+// Scattered, each block is two pieces of one read, so a run is as long as one
+// system call takes.
+constexpr std::uint64_t kBlocksPerScatteredRun = IOV_MAX / 2;
+// The system copies each piece of a scattered read with a cost of its own:
+// measured on 1 MiB chains, a scattered read took about 0.95 of the time of
+// reading in place with blocks of 1024, and about twice it with blocks of 256.
+constexpr std::uint32_t kSmallestScatteredBlock = 1024;
 
 std::uint64_t blocks_per_chunk(std::uint32_t block_size) {
   return std::max<std::uint64_t>(1, kChunkBytes / block_size);
 }
+
+// Whether runs of adjacent blocks are read scattered: only straight from the
+// file (a read-ahead window serves a run with one copy from memory), and only
+// for blocks big enough to make that pay.
+template <class File>
+bool reads_scattered(std::uint32_t block_size) {
+  return std::is_same_v<File, PositionedFile> && block_size >= kSmallestScatteredBlock;
+}
+
+// A run of adjacent blocks to read: `blocks` blocks from file offset `at`,
+// each giving `payload_per_block` bytes except the last, which gives
+// `last_payload`; the first payload belongs at `out`.
+struct RunShape {
+  std::uint64_t at;
+  std::uint64_t blocks;
+  std::uint32_t block_size;
+  std::uint64_t last_payload;
+  std::uint8_t* out;
+};
+
+// What reading a run gave: how many of its bytes arrived (in file order,
+// links included; fewer than asked at the end of the file or after a failed
+// read), where the k-th block's link is (at first_link + k * link_stride),
+// and whether each payload still follows its link and must be moved into
+// place.
+struct LandedRun {
+  std::uint64_t bytes;
+  const std::uint8_t* first_link;
+  std::uint64_t link_stride;
+  bool payloads_follow_links;
+};
+
+// Reads a run with one plain read into the output as it lies in the file,
+// from where its first payload belongs; the payloads are moved down over the
+// links afterwards, which needs chain_read_slack spare bytes past the output.
+template <class File>
+class InPlaceRuns {
+ public:
+  explicit InPlaceRuns(const File& file) noexcept : file_(file) {}
+
+  LandedRun read(const RunShape& run) const {
+    const std::uint64_t span = (run.blocks - 1) * run.block_size + kLinkSize + run.last_payload;
+    const auto got = file_.read_at_most(std::span(run.out, static_cast<std::size_t>(span)), run.at);
+    return LandedRun{got ? *got : 0, run.out, run.block_size, true};
+  }
+
+ private:
+  const File& file_;
+};
+
+// Reads a run with one scattered read that puts each payload straight where it
+// belongs in the output and each link into a small array of its own: one pass
+// over the bytes, and no spare bytes needed.
+class ScatteredRuns {
+ public:
+  // The arrays are left unzeroed: each run sets what it reads, and a short
+  // chain uses only the first few of their 18 KiB.
+  explicit ScatteredRuns(const PositionedFile& file) noexcept : file_(file) {}  // NOLINT(*-member-init)
+
+  LandedRun read(const RunShape& run) {
+    const std::uint64_t payload_per_block = run.block_size - kLinkSize;
+    for (std::uint64_t k = 0; k < run.blocks; ++k) {
+      pieces_[2 * k] = iovec{links_[k].data(), kLinkSize};
+      pieces_[2 * k + 1] = iovec{run.out + k * payload_per_block,
+                                 static_cast<std::size_t>(k + 1 == run.blocks ? run.last_payload : payload_per_block)};
+    }
+    const auto got =
+        read_scattered_at(file_, std::span(pieces_.data(), static_cast<std::size_t>(2 * run.blocks)), run.at);
+    return LandedRun{got ? *got : 0, links_.front().data(), kLinkSize, false};
+  }
+
+ private:
+  const PositionedFile& file_;
+  std::array<std::array<std::uint8_t, kLinkSize>, kBlocksPerScatteredRun> links_;
+  std::array<iovec, 2 * kBlocksPerScatteredRun> pieces_;
+};
 
 // Brent's cycle detection over the sequence of block offsets a walk visits:
 // constant memory, and a loop is noticed within a small multiple of its length.
@@ -89,15 +178,12 @@ class ChainWalk {
         return std::unexpected(DatError::corruption(fmt::format(
             "block at offset {} has its payload beyond the 4 GiB range of block links", current)));
       }
-      const std::uint64_t remaining = size_ - filled;
-      if (link == 0) return take_payload(mode, out, filled, payload_at, remaining);
-
-      if (block_size_ < kLinkSize) {
+      if (link != 0 && block_size_ < kLinkSize) {
         return std::unexpected(DatError::corruption(
             fmt::format("block size {} cannot hold the 4-byte link of a block", block_size_)));
       }
-      const std::uint64_t piece = std::min<std::uint64_t>(remaining, block_size_ - kLinkSize);
-      if (auto taken = take_payload(mode, out, filled, payload_at, piece); !taken) return taken;
+      const std::uint64_t piece = block_payload(link, block_size_, size_ - filled);
+      if (auto taken = take_payload(mode, out, filled, payload_at, piece); !taken || link == 0) return taken;
       filled += piece;
       current = link;
       if (watch_loops && loops.repeats(current)) return loop_error(mode);
@@ -105,43 +191,23 @@ class ChainWalk {
     return {};
   }
 
-  // The common case, fast: blocks that follow each other in the file. A run
-  // of up to blocks_per_chunk blocks is read with one positioned read straight
-  // into the buffer, where its first payload belongs; then each block's link
-  // is checked against the block assumed to follow and its payload moved down
-  // over the links before it. Needs chain_read_slack bytes past `size_` in
-  // `buffer`. Yields where the block-by-block walk must take over (nullopt
+  // The common case, fast: blocks that follow each other in the file. Runs
+  // of adjacent blocks are read at once; then each block's link is checked
+  // against the block assumed to follow, and its payload put in place. Needs
+  // chain_read_slack bytes past `size_` in `buffer` unless the runs are read
+  // scattered. Yields where the block-by-block walk must take over (nullopt
   // when the buffer is complete); any surprise (a link elsewhere, the end of
   // the file, a failed read) hands over at the first block not verified, so
   // results and errors are those of the walk.
   std::optional<WalkStart> read_contiguous(std::uint8_t* buffer) const {
-    const std::uint64_t payload_per_block = block_size_ - kLinkSize;
-    const std::uint64_t block_count = (size_ + payload_per_block - 1) / payload_per_block;
-    if (first_block_ + block_count * block_size_ > kLargestPayloadStart + 1) return WalkStart{first_block_, 0};
-
-    const std::uint64_t per_chunk = blocks_per_chunk(block_size_);
-    for (std::uint64_t chunk_first = 0; chunk_first < block_count; chunk_first += per_chunk) {
-      const std::uint64_t chunk_end = std::min(block_count, chunk_first + per_chunk);
-      const std::uint64_t last_payload = std::min(payload_per_block, size_ - (chunk_end - 1) * payload_per_block);
-      const std::uint64_t span = (chunk_end - chunk_first - 1) * block_size_ + kLinkSize + last_payload;
-      std::uint8_t* const landing = buffer + chunk_first * payload_per_block;
-      const auto got = file_.read_at_most(std::span(landing, static_cast<std::size_t>(span)),
-                                          first_block_ + chunk_first * block_size_);
-      const std::uint64_t got_bytes = got ? *got : 0;
-
-      for (std::uint64_t index = chunk_first; index < chunk_end; ++index) {
-        const WalkStart here{first_block_ + index * block_size_, index * payload_per_block};
-        const std::uint8_t* const block = landing + (index - chunk_first) * block_size_;
-        const std::uint64_t payload = std::min(payload_per_block, size_ - here.filled);
-        if (static_cast<std::uint64_t>(block - landing) + kLinkSize + payload > got_bytes) return here;
-        // The last block's link is never followed, whatever it holds.
-        const bool last = index + 1 == block_count;
-        if (!last && format::load_block_link(block) != here.block + block_size_) return here;
-        note_block(here.block);
-        std::memmove(buffer + here.filled, block + kLinkSize, static_cast<std::size_t>(payload));
+    if constexpr (std::is_same_v<File, PositionedFile>) {
+      if (reads_scattered<File>(block_size_)) {
+        ScatteredRuns runs(file_);
+        return read_runs(buffer, kBlocksPerScatteredRun, runs);
       }
     }
-    return std::nullopt;
+    InPlaceRuns<File> runs(file_);
+    return read_runs(buffer, blocks_per_chunk(block_size_), runs);
   }
 
   // The walk without a buffer, for a size the file cannot hold: yields the
@@ -154,6 +220,35 @@ class ChainWalk {
   }
 
  private:
+  template <class Runs>
+  std::optional<WalkStart> read_runs(std::uint8_t* buffer, std::uint64_t per_run, Runs& runs) const {
+    const std::uint64_t payload_per_block = block_size_ - kLinkSize;
+    const std::uint64_t block_count = (size_ + payload_per_block - 1) / payload_per_block;
+    if (first_block_ + block_count * block_size_ > kLargestPayloadStart + 1) return WalkStart{first_block_, 0};
+
+    for (std::uint64_t run_first = 0; run_first < block_count; run_first += per_run) {
+      const std::uint64_t run_end = std::min(block_count, run_first + per_run);
+      const LandedRun run = runs.read(RunShape{first_block_ + run_first * block_size_, run_end - run_first, block_size_,
+                                               std::min(payload_per_block, size_ - (run_end - 1) * payload_per_block),
+                                               buffer + run_first * payload_per_block});
+      for (std::uint64_t index = run_first; index < run_end; ++index) {
+        const WalkStart here{first_block_ + index * block_size_, index * payload_per_block};
+        const std::uint64_t k = index - run_first;
+        const std::uint8_t* const link = run.first_link + k * run.link_stride;
+        const std::uint64_t payload = std::min(payload_per_block, size_ - here.filled);
+        if (k * block_size_ + kLinkSize + payload > run.bytes) return here;
+        // The last block's link is never followed, whatever it holds.
+        const bool last = index + 1 == block_count;
+        if (!last && format::load_block_link(link) != here.block + block_size_) return here;
+        note_block(here.block);
+        if (run.payloads_follow_links) {
+          std::memmove(buffer + here.filled, link + kLinkSize, static_cast<std::size_t>(payload));
+        }
+      }
+    }
+    return std::nullopt;
+  }
+
   // Block offsets fit 32 bits: they come from links or from runs kept below 4 GiB.
   void note_block(std::uint64_t block) const {
     if (blocks_ != nullptr) blocks_->push_back(static_cast<std::uint32_t>(block));
@@ -198,6 +293,13 @@ std::size_t chain_read_slack(std::uint32_t block_size, std::uint64_t size) {
 
 namespace {
 
+// The spare bytes past `size` that runs of adjacent blocks read from a File
+// need (none when they are read scattered).
+template <class File>
+std::size_t run_slack(std::uint32_t block_size, std::uint64_t size) {
+  return reads_scattered<File>(block_size) ? 0 : chain_read_slack(block_size, size);
+}
+
 // read_chain_into over a PositionedFile or a ReadWindow.
 template <class File>
 DatResult<void> read_chain_through(const File& file, std::uint32_t block_size, std::uint32_t offset,
@@ -208,7 +310,7 @@ DatResult<void> read_chain_through(const File& file, std::uint32_t block_size, s
   if (size > file.length()) return std::unexpected(chain.oversize_error());
 
   std::optional<WalkStart> rest = WalkStart{offset, 0};
-  if (block_size > kLinkSize && buffer.size() >= size + chain_read_slack(block_size, size)) {
+  if (block_size > kLinkSize && buffer.size() >= size + run_slack<File>(block_size, size)) {
     rest = chain.read_contiguous(buffer.data());
   }
   if (!rest) return {};
@@ -234,7 +336,7 @@ DatResult<std::vector<std::uint8_t>> read_chain(const PositionedFile& file, std:
   if (size > file.length()) {
     return std::unexpected(ChainWalk(file, block_size, offset, size, blocks).oversize_error());
   }
-  std::vector<std::uint8_t> data(size + chain_read_slack(block_size, size));
+  std::vector<std::uint8_t> data(size + run_slack<PositionedFile>(block_size, size));
   if (auto read = read_chain_into(file, block_size, offset, size, data, blocks); !read) {
     return std::unexpected(read.error());
   }

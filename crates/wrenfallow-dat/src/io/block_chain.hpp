@@ -1,10 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "format/block_link.hpp"
 #include "wrenfallow/dat/error.hpp"
 #include "wrenfallow/dat/io/positioned_file.hpp"
 
@@ -17,14 +19,23 @@ class ReadWindow;
 // the last block gives all the bytes still missing, read on contiguously.
 // Thread-safe: only positioned reads, no shared state.
 
+// How many of the `remaining` payload bytes still missing a block whose link
+// is `link` gives: all of them for the chain's last block (link 0), read on
+// past its end when need be, otherwise at most block_size - 4 (block_size must
+// then be at least 4).
+constexpr std::uint64_t block_payload(std::uint32_t link, std::uint32_t block_size, std::uint64_t remaining) {
+  return link == 0 ? remaining : std::min<std::uint64_t>(remaining, std::uint64_t{block_size} - format::kBlockLinkSize);
+}
+
 // Bytes past `size` that a buffer should have for read_chain_into to read a
 // contiguous chain in place (a few per block; 0 for block sizes of 4 or less).
 std::size_t chain_read_slack(std::uint32_t block_size, std::uint64_t size);
 
 // Fills the first `size` bytes of `buffer` (which must hold at least that
 // many) with the chain's first `size` payload bytes; bytes after them are
-// scratch. With less than
-// chain_read_slack spare bytes it falls back to reading block by block.
+// scratch. Adjacent blocks are read many at a time; with less than
+// chain_read_slack spare bytes, blocks too small for a scattered read (which
+// puts each payload in place) are read block by block.
 // Errors: Io for a failed read; Corruption for a linked block with block_size
 // below 4, a block whose payload would start beyond 4 GiB, a loop of
 // payload-less blocks, or a size larger than the file that the chain could

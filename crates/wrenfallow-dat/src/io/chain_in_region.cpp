@@ -1,9 +1,9 @@
 #include "wrenfallow/dat/io/chain_in_region.hpp"
 
-#include <algorithm>
 #include <cstring>
 
 #include "format/block_link.hpp"
+#include "io/block_chain.hpp"
 
 namespace wrenfallow::dat {
 namespace {
@@ -28,7 +28,6 @@ std::optional<std::span<const std::uint8_t>> take_chain_from_region(const FileRe
   if (block_size <= kLinkSize) return std::nullopt;
 
   const std::uint64_t region_end = region.start + region.bytes.size();
-  const std::uint64_t payload_per_block = block_size - kLinkSize;
   std::uint64_t current = offset;
   std::uint64_t filled = 0;
   // Each block adds at least one byte, so the walk ends within `size` steps.
@@ -39,9 +38,7 @@ std::optional<std::span<const std::uint8_t>> take_chain_from_region(const FileRe
     block_offsets.push_back(static_cast<std::uint32_t>(current));
     const std::uint64_t payload_at = current + kLinkSize;
     if (payload_at > kLargestPayloadStart) return std::nullopt;
-    const std::uint64_t remaining = size - filled;
-    // The last block gives every byte still missing, read on contiguously.
-    const std::uint64_t piece = link == 0 ? remaining : std::min(remaining, payload_per_block);
+    const std::uint64_t piece = block_payload(link, block_size, size - filled);
     if (payload_at + piece > region_end) return std::nullopt;
     if (piece == size) return std::span<const std::uint8_t>(block + kLinkSize, size);
     if (scratch.size() < size) scratch.resize(size);

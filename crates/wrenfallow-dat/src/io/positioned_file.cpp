@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <utility>
 
@@ -12,16 +11,6 @@
 #include "io/pread_seam.hpp"
 
 namespace wrenfallow::dat {
-namespace {
-
-// Relaxed: the function is swapped only by tests, never to order other memory.
-std::atomic<pread_seam::PreadFunction> active_pread{&::pread};
-
-}  // namespace
-
-void pread_seam::set(PreadFunction function) noexcept {
-  active_pread.store(function != nullptr ? function : &::pread, std::memory_order_relaxed);
-}
 
 std::expected<PositionedFile, IoError> PositionedFile::open_read_only(
     const std::filesystem::path& path) {
@@ -66,7 +55,7 @@ std::expected<void, IoError> PositionedFile::read_exact_at_compat(std::span<std:
 
 std::expected<std::size_t, IoError> PositionedFile::read_at_most(std::span<std::uint8_t> buffer,
                                                                  std::uint64_t offset) const {
-  const pread_seam::PreadFunction read_at = active_pread.load(std::memory_order_relaxed);
+  const pread_seam::PreadFunction read_at = pread_seam::current();
   return fill_at(buffer, offset, [this, read_at](void* data, std::size_t length, off_t at) {
     return read_at(fd_, data, length, at);
   });
