@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -15,6 +16,7 @@
 #include "item_names.hpp"
 #include "wrenfallow/dat/file_type/dual_did_mapper.hpp"
 #include "wrenfallow/dat/writer/dual_did_mapper_encoder.hpp"
+#include "wrenfallow/small_block_pool.hpp"
 
 namespace {
 
@@ -93,8 +95,14 @@ void report_rates(benchmark::State& state, const Workload& w) {
       static_cast<double>(state.iterations() * w.entries), benchmark::Counter::kIsRate);
 }
 
-void BM_DecodeDualDidMapper(benchmark::State& state, Names names) {
+// Pooled: as the parity sweep's helper threads decode, with their small
+// blocks (the names) from the thread's own lists.
+enum class Blocks { Heap, Pooled };
+
+void BM_DecodeDualDidMapper(benchmark::State& state, Names names, Blocks blocks) {
   const Workload& w = workload(names);
+  std::optional<wrenfallow::small_blocks::PoolingScope> pooling;
+  if (blocks == Blocks::Pooled) pooling.emplace();
   for ([[maybe_unused]] auto _ : state) {
     ByteCursor cursor(w.bytes);
     auto record = DualDidMapper::read_le(cursor);
@@ -160,8 +168,12 @@ void BM_BuildFourMapsFloor(benchmark::State& state) {
   report_rates(state, w);
 }
 
-BENCHMARK_CAPTURE(BM_DecodeDualDidMapper, random_ascii, Names::RandomAscii)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_DecodeDualDidMapper, item_names, Names::ItemNames)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DecodeDualDidMapper, random_ascii, Names::RandomAscii, Blocks::Heap)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DecodeDualDidMapper, item_names, Names::ItemNames, Blocks::Heap)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DecodeDualDidMapper, item_names_pooled, Names::ItemNames, Blocks::Pooled)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildFourMapsFloor<DualDidMapper::IdMap, DualDidMapper::NameMap>)
     ->Name("BM_BuildFourMapsFloor/record_maps")
     ->Unit(benchmark::kMicrosecond);
