@@ -176,7 +176,7 @@ bool deallocate(void* block) noexcept {
   Region& r = region();
   const std::uintptr_t base = r.base.load(std::memory_order_relaxed);
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): an address compared as a number
-  const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(block);
+  const auto address = reinterpret_cast<std::uintptr_t>(block);
   if (base == 0 || address - base >= kRegion) return false;
   const std::size_t size_class = chunk_classes(base)[(address - base) / kChunk];
   auto* free_block = static_cast<FreeBlock*>(block);

@@ -19,7 +19,9 @@ namespace {
 
 namespace pool = wrenfallow::small_blocks;
 
-std::uintptr_t address(const void* block) { return reinterpret_cast<std::uintptr_t>(block); }
+std::uintptr_t address(const void* block) {
+  return reinterpret_cast<std::uintptr_t>(block);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast): an address as a number
+}
 
 TEST(SmallBlockPool, ServesOnlyPoolingThreadsAndSmallSizes) {
   EXPECT_EQ(pool::allocate(16), nullptr) << "not pooling";
@@ -54,9 +56,11 @@ TEST(SmallBlockPool, BlocksAreAlignedWholeAndApart) {
     std::size_t size;
     unsigned char fill;
   };
+  constexpr int kCopies = 3;
   std::vector<Held> held;
+  held.reserve((pool::kMaxBlock + 1) * kCopies);
   for (std::size_t size = 0; size <= pool::kMaxBlock; ++size) {
-    for (int copy = 0; copy < 3; ++copy) {
+    for (int copy = 0; copy < kCopies; ++copy) {
       auto* block = static_cast<unsigned char*>(pool::allocate(size));
       ASSERT_NE(block, nullptr) << "size " << size;
       EXPECT_EQ(address(block) % alignof(std::max_align_t), 0U) << "size " << size;
@@ -73,6 +77,7 @@ TEST(SmallBlockPool, BlocksAreAlignedWholeAndApart) {
 
 std::vector<void*> allocate_many(std::size_t count, std::size_t size) {
   std::vector<void*> blocks;
+  blocks.reserve(count);
   for (std::size_t i = 0; i < count; ++i) blocks.push_back(pool::allocate(size));
   return blocks;
 }
@@ -132,6 +137,7 @@ TEST(SmallBlockPool, ConcurrentThreadsNeverShareABlock) {
   constexpr std::size_t kPerRound = 50;
   std::vector<std::vector<std::uintptr_t>> live(kThreads);
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&live, t] {
       const pool::PoolingScope pooling;
