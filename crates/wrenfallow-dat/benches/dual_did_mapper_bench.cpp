@@ -6,14 +6,17 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "item_names.hpp"
 #include "wrenfallow/dat/file_type/dual_did_mapper.hpp"
 #include "wrenfallow/dat/writer/dual_did_mapper_encoder.hpp"
+#include "wrenfallow/small_block_pool.hpp"
 
 namespace {
 
@@ -25,9 +28,14 @@ using wrenfallow::dat::writer::NameEntry;
 
 constexpr std::size_t kTargetBytes = 1 << 20;
 
-// Half the record's bytes are id entries, half name entries; names are 4 to
-// 40 characters, a few in windows-1252 rather than ASCII. Keys are distinct,
-// so the decoded maps hold every stored entry.
+// Half the record's bytes are id entries, half name entries. Keys are
+// distinct, so the decoded maps hold every stored entry. Two kinds of names:
+// random ones of 4 to 40 characters, a few in windows-1252 rather than ASCII;
+// and the sample generator's item names (mostly with windows-1252 letters,
+// most of them longer than a string's inline buffer once decoded), as the
+// generated archives that the whole-program sweep reads hold them.
+enum class Names { RandomAscii, ItemNames };
+
 struct Workload {
   DualDidMapperEntries stored;  // entries in stored order
   std::vector<std::uint8_t> bytes;
@@ -43,8 +51,9 @@ std::string random_name(std::mt19937& rng) {
   return name;
 }
 
-Workload make_workload() {
+Workload make_workload(Names names) {
   std::mt19937 rng(1234);
+  wrenfallow::dat::sample::DeterministicRandom item_random(1234);
   DualDidMapperEntries entries;
   entries.id = 0x27000001;
   std::size_t id_bytes = 0;
@@ -58,7 +67,9 @@ Workload make_workload() {
       id_bytes += 8;
     } else {
       auto& map = client ? entries.client_enum_to_name : entries.server_enum_to_name;
-      map.push_back(NameEntry{next_key++, random_name(rng)});
+      map.push_back(NameEntry{next_key++, names == Names::RandomAscii
+                                              ? random_name(rng)
+                                              : wrenfallow::dat::sample::item_name(item_random)});
       name_bytes += 5 + map.back().bytes.size();
     }
   }
@@ -72,9 +83,10 @@ Workload make_workload() {
   return workload;
 }
 
-const Workload& workload() {
-  static const Workload instance = make_workload();
-  return instance;
+const Workload& workload(Names names = Names::RandomAscii) {
+  static const Workload random_ascii = make_workload(Names::RandomAscii);
+  static const Workload item_names = make_workload(Names::ItemNames);
+  return names == Names::RandomAscii ? random_ascii : item_names;
 }
 
 void report_rates(benchmark::State& state, const Workload& w) {
@@ -83,8 +95,14 @@ void report_rates(benchmark::State& state, const Workload& w) {
       static_cast<double>(state.iterations() * w.entries), benchmark::Counter::kIsRate);
 }
 
-void BM_DecodeDualDidMapper(benchmark::State& state) {
-  const Workload& w = workload();
+// Pooled: as the parity sweep's helper threads decode, with their small
+// blocks (the names) from the thread's own lists.
+enum class Blocks { Heap, Pooled };
+
+void BM_DecodeDualDidMapper(benchmark::State& state, Names names, Blocks blocks) {
+  const Workload& w = workload(names);
+  std::optional<wrenfallow::small_blocks::PoolingScope> pooling;
+  if (blocks == Blocks::Pooled) pooling.emplace();
   for ([[maybe_unused]] auto _ : state) {
     ByteCursor cursor(w.bytes);
     auto record = DualDidMapper::read_le(cursor);
@@ -150,7 +168,12 @@ void BM_BuildFourMapsFloor(benchmark::State& state) {
   report_rates(state, w);
 }
 
-BENCHMARK(BM_DecodeDualDidMapper)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DecodeDualDidMapper, random_ascii, Names::RandomAscii, Blocks::Heap)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DecodeDualDidMapper, item_names, Names::ItemNames, Blocks::Heap)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DecodeDualDidMapper, item_names_pooled, Names::ItemNames, Blocks::Pooled)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildFourMapsFloor<DualDidMapper::IdMap, DualDidMapper::NameMap>)
     ->Name("BM_BuildFourMapsFloor/record_maps")
     ->Unit(benchmark::kMicrosecond);

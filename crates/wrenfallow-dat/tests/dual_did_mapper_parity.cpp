@@ -16,6 +16,7 @@
 #include "common/mod.hpp"
 #include "common/motion_command_names.hpp"
 #include "wrenfallow/heap_settings.hpp"
+#include "wrenfallow/small_block_pool.hpp"
 #include "ordered_workers.hpp"
 #include "wrenfallow/dat/file_type/dat_file_type.hpp"
 #include "wrenfallow/dat/file_type/dual_did_mapper.hpp"
@@ -136,6 +137,17 @@ std::size_t decoding_threads(std::size_t records) {
   return records < 2 ? 0 : std::min(processors, records);
 }
 
+// How many summaries may wait for the case thread. A summary is a few words
+// (the record and its bytes are gone by then), so the window is wide: with
+// only one result per helper, a helper that finished a small record had to
+// wait for the other's large one before it could start the next, and records
+// differ several times over in size and in whether they are compressed.
+// Bounded all the same, so a failure early in a long sweep wastes little work.
+std::size_t summaries_ahead(std::size_t helpers) {
+  constexpr std::size_t kSummariesPerHelper = 32;
+  return helpers * kSummariesPerHelper;
+}
+
 // The identifiers the archive's kind types as DualDidMapper, ascending.
 std::vector<std::uint32_t> dual_did_mapper_ids(const wrenfallow::dat::DatDatabase& dat) {
   using wrenfallow::dat::DatFileType;
@@ -165,8 +177,13 @@ void sweep_dual_did_mappers(const std::filesystem::path& dat_path) {
   // ascending order, so the first failure reported is the lowest identifier
   // that fails, as in a one-by-one sweep.
   const std::size_t helpers = decoding_threads(ids.size());
-  OrderedWorkers<RecordSummary> summaries(ids.size(), helpers, helpers,
-                                          [&](std::size_t i) { return summarize_dual_did_mapper(dat, ids[i]); });
+  // A record's names are allocated and freed by the helper that decodes it,
+  // a few hundred thousand at a time: they come from its own small-block
+  // lists.
+  OrderedWorkers<RecordSummary> summaries(ids.size(), helpers, summaries_ahead(helpers), [&](std::size_t i) {
+    const wrenfallow::small_blocks::PoolingScope pooling;
+    return summarize_dual_did_mapper(dat, ids[i]);
+  });
   SweepTotals totals;
   for (const std::uint32_t id : ids) check_dual_did_mapper(id, summaries.take(), totals);
   case_runner::print_stdout(fmt::format(
