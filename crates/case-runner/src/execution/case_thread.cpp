@@ -13,11 +13,8 @@
 #include "execution/thread_identity.hpp"
 
 namespace case_runner::detail {
-namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Everything a case thread needs, owned by the thread once it starts.
+// Everything a case thread needs; lives until the thread is joined.
 struct CaseTask {
   CaseDescriptor descriptor;
   std::size_t slot;
@@ -29,7 +26,14 @@ struct CaseTask {
   // on the calling thread.
   const void* stack_low = nullptr;
   std::size_t guard_size = 0;
+  // The processor set the thread widens its own to as it starts, when it was
+  // created under a narrowed one.
+  std::optional<cpu_set_t> widen_to = std::nullopt;
 };
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
 
 FailureSite definition_site(const CaseDescriptor& d) {
   return {d.source_file.empty() ? std::string_view("<unknown>") : d.source_file,
@@ -58,9 +62,10 @@ void run_case_task(CaseTask& task) {
 }
 
 void* case_thread_entry(void* arg) {
-  std::unique_ptr<CaseTask> task(static_cast<CaseTask*>(arg));
-  set_os_thread_name(task->descriptor.name);
-  run_case_task(*task);
+  auto& task = *static_cast<CaseTask*>(arg);
+  if (task.widen_to) widen_processor_set(*task.widen_to);
+  set_os_thread_name(task.descriptor.name);
+  run_case_task(task);
   return nullptr;
 }
 
@@ -79,9 +84,16 @@ int create_case_thread(const CaseRunConfig& config, const MappingPool& stacks, c
 
 }  // namespace
 
+StartedCase::StartedCase() = default;
+
+StartedCase::StartedCase(std::optional<pthread_t> thread, PooledMapping stack,
+                         std::unique_ptr<CaseTask> task, std::shared_ptr<CaseContext> context)
+    : thread_(thread), stack_(std::move(stack)), task_(std::move(task)), context_(std::move(context)) {}
+
 StartedCase::StartedCase(StartedCase&& other) noexcept
     : thread_(std::exchange(other.thread_, std::nullopt)),
       stack_(std::move(other.stack_)),
+      task_(std::move(other.task_)),
       context_(std::move(other.context_)) {}
 
 StartedCase& StartedCase::operator=(StartedCase&& other) noexcept {
@@ -89,6 +101,7 @@ StartedCase& StartedCase::operator=(StartedCase&& other) noexcept {
     detach();
     thread_ = std::exchange(other.thread_, std::nullopt);
     stack_ = std::move(other.stack_);
+    task_ = std::move(other.task_);
     context_ = std::move(other.context_);
   }
   return *this;
@@ -111,12 +124,13 @@ void StartedCase::detach() noexcept {
     pthread_detach(*thread_);
     thread_.reset();
     stack_.abandon();
+    (void)task_.release();  // the thread may still read it
   }
 }
 
 std::expected<StartedCase, wrenfallow::io::IoError> start_case(
     const CaseDescriptor& descriptor, std::size_t slot, const CaseRunConfig& config,
-    std::shared_ptr<ResultChannel> results, MappingPool& stacks) {
+    std::shared_ptr<ResultChannel> results, MappingPool& stacks, const ProcessorPlacement* placement) {
   auto context = std::make_shared<CaseContext>();
   if (config.capture) context->capture = std::make_shared<CaptureBuffer>();
   auto task = std::make_unique<CaseTask>(
@@ -125,6 +139,8 @@ std::expected<StartedCase, wrenfallow::io::IoError> start_case(
   PooledMapping stack(stacks, stacks.take());
   task->stack_low = stack.usable();
   task->guard_size = stacks.guard_size();
+  const bool narrowed = placement != nullptr && placement->narrow();
+  if (narrowed) task->widen_to = placement->full_set();
   pthread_t thread{};
   int err = create_case_thread(config, stacks, stack, task.get(), &thread);
   if (err == EINVAL && stack.usable() != nullptr) {
@@ -135,15 +151,13 @@ std::expected<StartedCase, wrenfallow::io::IoError> start_case(
     task->stack_low = nullptr;
     err = create_case_thread(config, stacks, stack, task.get(), &thread);
   }
-  if (err == 0) {
-    (void)task.release();  // the thread owns it now
-    return StartedCase(thread, std::move(stack), std::move(context));
-  }
+  if (narrowed) widen_processor_set(*task->widen_to);
+  if (err == 0) return StartedCase(thread, std::move(stack), std::move(task), std::move(context));
   task->stack_low = nullptr;
   if (err == EAGAIN) {
     // Out of threads or memory for a stack: the case still runs, here.
     run_case_task(*task);
-    return StartedCase(std::nullopt, PooledMapping(), std::move(context));
+    return StartedCase(std::nullopt, PooledMapping(), nullptr, std::move(context));
   }
   return std::unexpected(wrenfallow::io::IoError::from_errno(err));
 }
