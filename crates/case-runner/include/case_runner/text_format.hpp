@@ -26,13 +26,14 @@ std::size_t vformat_bounded(char* out, std::size_t size, fmt::string_view format
 // fmt::format through vformat_string.
 template <typename... Args>
 std::string format(fmt::format_string<Args...> f, Args&&... args) {
-  return detail::vformat_string(fmt::string_view(f), fmt::make_format_args(args...));
+  return detail::vformat_string(fmt::string_view(f), fmt::make_format_args(std::forward<Args>(args)...));
 }
 
 // fmt::format_to_n through vformat_bounded: the whole text's length.
 template <typename... Args>
 std::size_t format_to_n(char* out, std::size_t size, fmt::format_string<Args...> f, Args&&... args) {
-  return detail::vformat_bounded(out, size, fmt::string_view(f), fmt::make_format_args(args...));
+  return detail::vformat_bounded(out, size, fmt::string_view(f),
+                                 fmt::make_format_args(std::forward<Args>(args)...));
 }
 
 }  // namespace case_runner::detail
