@@ -2,6 +2,7 @@
 
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <limits>
 #include <utility>
@@ -14,10 +15,11 @@
 
 namespace case_runner::detail {
 
-// Everything a case thread needs; lives until the thread is joined.
+// Everything a case thread needs; freed once the thread is joined (or, for
+// an abandoned case, by whichever of the two lets go last).
 struct CaseTask {
   CaseDescriptor descriptor;
-  std::size_t slot;
+  std::size_t slot = 0;
   std::optional<TimeOptions> time_options;
   std::shared_ptr<ResultChannel> results;
   std::shared_ptr<CaseContext> context;
@@ -29,6 +31,9 @@ struct CaseTask {
   // The processor set the thread widens its own to as it starts, when it was
   // created under a narrowed one.
   std::optional<cpu_set_t> widen_to = std::nullopt;
+  // Set by the first of the thread (when done with the task) and the
+  // starting thread (when it abandons the case); the second frees the task.
+  std::atomic<bool> let_go{false};
 };
 
 namespace {
@@ -62,10 +67,13 @@ void run_case_task(CaseTask& task) {
 }
 
 void* case_thread_entry(void* arg) {
-  auto& task = *static_cast<CaseTask*>(arg);
-  if (task.widen_to) widen_processor_set(*task.widen_to);
-  set_os_thread_name(task.descriptor.name);
-  run_case_task(task);
+  auto* task = static_cast<CaseTask*>(arg);
+  if (task->widen_to) widen_processor_set(*task->widen_to);
+  set_os_thread_name(task->descriptor.name);
+  run_case_task(*task);
+  // Normally the starting thread frees the task after the join; an abandoned
+  // case's thread is its last user.
+  if (task->let_go.exchange(true, std::memory_order_acq_rel)) std::unique_ptr<CaseTask>{task}.reset();
   return nullptr;
 }
 
@@ -124,7 +132,9 @@ void StartedCase::detach() noexcept {
     pthread_detach(*thread_);
     thread_.reset();
     stack_.abandon();
-    (void)task_.release();  // the thread may still read it
+    // The thread may still be using the task: it frees it if so.
+    if (task_ && !task_->let_go.exchange(true, std::memory_order_acq_rel)) (void)task_.release();
+    task_.reset();
   }
 }
 
@@ -133,8 +143,12 @@ std::expected<StartedCase, wrenfallow::io::IoError> start_case(
     std::shared_ptr<ResultChannel> results, MappingPool& stacks, const ProcessorPlacement* placement) {
   auto context = std::make_shared<CaseContext>();
   if (config.capture) context->capture = std::make_shared<CaptureBuffer>();
-  auto task = std::make_unique<CaseTask>(
-      CaseTask{descriptor, slot, config.time_options, std::move(results), context});
+  auto task = std::make_unique<CaseTask>();
+  task->descriptor = descriptor;
+  task->slot = slot;
+  task->time_options = config.time_options;
+  task->results = std::move(results);
+  task->context = context;
 
   PooledMapping stack(stacks, stacks.take());
   task->stack_low = stack.usable();
