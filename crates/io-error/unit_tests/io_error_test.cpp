@@ -15,7 +15,7 @@ TEST(DebugQuote, EscapesQuotesBackslashesAndControlCharacters) {
   } cases[] = {
       {"", R"("")"},
       {"plain text", R"("plain text")"},
-      {"say \"hi\" \\ there", R"("say \"hi\" \\ there")"},
+      {R"(say "hi" \ there)", R"("say \"hi\" \\ there")"},
       {"\n\r\t", R"("\n\r\t")"},
       {std::string("a\0b", 3), R"("a\0b")"},
       {"\x01", R"("\u{1}")"},

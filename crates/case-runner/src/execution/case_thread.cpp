@@ -153,8 +153,9 @@ std::expected<StartedCase, wrenfallow::io::IoError> start_case(
   PooledMapping stack(stacks, stacks.take());
   task->stack_low = stack.usable();
   task->guard_size = stacks.guard_size();
-  const bool narrowed = placement != nullptr && placement->narrow();
-  if (narrowed) task->widen_to = placement->full_set();
+  const std::optional<cpu_set_t> widen_to =
+      placement != nullptr && placement->narrow() ? placement->full_set() : std::nullopt;
+  task->widen_to = widen_to;
   pthread_t thread{};
   int err = create_case_thread(config, stacks, stack, task.get(), &thread);
   if (err == EINVAL && stack.usable() != nullptr) {
@@ -165,7 +166,7 @@ std::expected<StartedCase, wrenfallow::io::IoError> start_case(
     task->stack_low = nullptr;
     err = create_case_thread(config, stacks, stack, task.get(), &thread);
   }
-  if (narrowed) widen_processor_set(*task->widen_to);
+  if (widen_to) widen_processor_set(*widen_to);
   if (err == 0) return StartedCase(thread, std::move(stack), std::move(task), std::move(context));
   task->stack_low = nullptr;
   if (err == EAGAIN) {
