@@ -324,7 +324,7 @@ jq -r '
   . as $s
   | def ratio($a; $b; $field): ($s[$a][$field] / $s[$b][$field] * 100 | round) / 100;
     def row($ours; $peer; $goal):
-      if $s[$peer] == null then empty else
+      if $s[$peer] == null or $s[$ours] == null then empty else
       "\($ours + " / " + $peer | . + "                                  " | .[0:34]) median \(ratio($ours; $peer; "median"))  min \(ratio($ours; $peer; "min"))  cpu \(ratio($ours; $peer; "cpu"))\(if $goal then "  goal <= \($goal): " + (if ratio($ours; $peer; "median") <= $goal then "met" else "missed" end) else "" end)"
       end;
     row("ours run"; "gtest run"; 1.0), row("ours run"; "catch2 run"; null),

@@ -282,6 +282,14 @@ EOF
   printf '%s\n' "reversing_twice_gives_the_original: test" "reversing_once_gives_the_original: test" \
     "" "2 tests, 0 benchmarks" >"$work/expected"
   check_same "runner: --list names both cases" "$work/expected" "$work/out"
+
+  # The runner carries its formatting engine: a program on it alone loads no
+  # formatting library when it starts.
+  if readelf -d "$runner_demo" | grep -q 'NEEDED.*libfmt'; then
+    fail "runner: the example program needs libfmt at run time"
+  else
+    pass "runner: the example program needs no libfmt at run time"
+  fi
 fi
 
 # ---- The documentation shows the example files ------------------------------------

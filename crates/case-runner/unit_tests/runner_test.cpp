@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -514,6 +515,13 @@ TEST_F(Session, CaseThreadCarriesTheCaseNameCutToTheSystemLimit) {
   EXPECT_EQ(g_os_name, "common::motion_");
 }
 
+cpu_set_t g_body_set;
+cpu_set_t g_helper_set;
+void records_processor_sets() {
+  sched_getaffinity(0, sizeof g_body_set, &g_body_set);
+  spawn_capturing_thread([] { sched_getaffinity(0, sizeof g_helper_set, &g_helper_set); }).join();
+}
+
 int refuse_for_lack_of_resources(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) {
   return EAGAIN;
 }
@@ -529,6 +537,30 @@ TEST_F(Session, WithoutThreadsLeftCasesRunOnTheCallingThread) {
   // Named after the case while it ran, and given back its own name after.
   EXPECT_EQ(result_of("fails_here").captured_output, report_text("fails_here", gettid(), "numbers differ"));
   EXPECT_EQ(detail::current_thread_display_name(), "main");
+}
+
+// Case threads start on the runner's processor; neither they, the threads
+// they start nor the runner's thread may be left on that one processor.
+TEST_F(Session, CasesAndTheRunnerKeepTheProcessSet) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  const struct {
+    std::size_t threads;
+    detail::ThreadCreator creator;
+  } runs[] = {{1, &pthread_create}, {2, &pthread_create}, {1, refuse_for_lack_of_resources}};
+  for (const auto& r : runs) {
+    SCOPED_TRACE(::testing::Message() << r.threads << " threads, refused " << (r.creator != &pthread_create));
+    create_thread = r.creator;
+    CPU_ZERO(&g_body_set);
+    CPU_ZERO(&g_helper_set);
+    const CaseDescriptor registry[] = {test_case("a", records_processor_sets), test_case("b", passes)};
+    EXPECT_EQ(run(on_threads(r.threads), registry).status, 0);
+    EXPECT_TRUE(CPU_EQUAL(&g_body_set, &before));
+    EXPECT_TRUE(CPU_EQUAL(&g_helper_set, &before));
+    cpu_set_t after;
+    ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
+    EXPECT_TRUE(CPU_EQUAL(&after, &before));
+  }
 }
 
 TEST_F(Session, OtherThreadCreationFailureEndsTheRun) {

@@ -1,8 +1,8 @@
 #include "wrenfallow/io/io_error.hpp"
 
-#include <fmt/format.h>
-
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 namespace wrenfallow::io {
@@ -28,7 +28,7 @@ std::string errno_description(int code) {
   char buf[256];
   // The GNU strerror_r returns the text, possibly not in `buf`.
   const char* text = strerror_r(code, buf, sizeof buf);
-  return text != nullptr ? std::string(text) : fmt::format("Unknown error {}", code);
+  return text != nullptr ? std::string(text) : "Unknown error " + std::to_string(code);
 }
 
 }  // namespace
@@ -46,17 +46,17 @@ IoError IoError::with_message(IoErrorKind kind, std::string message) {
 }
 
 std::string IoError::display() const {
-  if (os_code_) return fmt::format("{} (os error {})", message_, *os_code_);
+  if (os_code_) return message_ + " (os error " + std::to_string(*os_code_) + ")";
   return message_;
 }
 
 std::string IoError::debug() const {
   if (os_code_) {
-    return fmt::format("Os {{ code: {}, kind: {}, message: {} }}", *os_code_,
-                       io_error_kind_name(kind_), debug_quote(message_));
+    return "Os { code: " + std::to_string(*os_code_) + ", kind: " + io_error_kind_name(kind_) +
+           ", message: " + debug_quote(message_) + " }";
   }
-  return fmt::format("Error {{ kind: {}, message: {} }}", io_error_kind_name(kind_),
-                     debug_quote(message_));
+  return std::string("Error { kind: ") + io_error_kind_name(kind_) +
+         ", message: " + debug_quote(message_) + " }";
 }
 
 const char* io_error_kind_name(IoErrorKind kind) noexcept {
@@ -90,7 +90,11 @@ std::string debug_quote(std::string_view text) {
       case '\0': out += "\\0"; break;
       default:
         if (c < 0x20 || c == 0x7F) {
-          out += fmt::format("\\u{{{:x}}}", c);
+          // "\u{1b}": at most two hexadecimal digits for these.
+          std::array<char, 8> escape{'\\', 'u', '{'};
+          char* end = std::to_chars(escape.data() + 3, escape.data() + 5, c, 16).ptr;
+          *end++ = '}';
+          out.append(escape.data(), end);
         } else {
           out.push_back(static_cast<char>(c));
         }

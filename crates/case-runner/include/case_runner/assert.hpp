@@ -1,6 +1,6 @@
 #pragma once
 
-#include <fmt/format.h>
+#include "case_runner/text_format.hpp"
 
 #include <concepts>
 #include <optional>
@@ -33,7 +33,7 @@ std::string debug_form(const T& value) {
   } else if constexpr (std::is_same_v<T, bool>) {
     return value ? "true" : "false";
   } else if constexpr (std::is_integral_v<T>) {
-    return fmt::format("{}", value);
+    return detail::format("{}", value);
   } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
     return debug_quoted(std::string_view(value));
   } else {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <fmt/format.h>
+#include "case_runner/text_format.hpp"
 
 #include <functional>
 #include <source_location>
@@ -22,15 +22,15 @@ void print_stderr(std::string_view text);
 // fmt::format_error, which then fails the case like any exception.
 template <typename... Args>
 void print(fmt::format_string<Args...> f, Args&&... args) {
-  print_stdout(fmt::format(f, std::forward<Args>(args)...));
+  print_stdout(detail::format(f, std::forward<Args>(args)...));
 }
 template <typename... Args>
 void println(fmt::format_string<Args...> f, Args&&... args) {
-  print_stdout(fmt::format(f, std::forward<Args>(args)...) + "\n");
+  print_stdout(detail::format(f, std::forward<Args>(args)...) + "\n");
 }
 template <typename... Args>
 void eprintln(fmt::format_string<Args...> f, Args&&... args) {
-  print_stderr(fmt::format(f, std::forward<Args>(args)...) + "\n");
+  print_stderr(detail::format(f, std::forward<Args>(args)...) + "\n");
 }
 
 // Starts a thread that prints into the same capture buffer as the calling

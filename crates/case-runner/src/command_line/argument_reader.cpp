@@ -1,6 +1,6 @@
 #include "command_line/argument_reader.hpp"
 
-#include <fmt/format.h>
+#include "case_runner/text_format.hpp"
 
 #include <cstddef>
 #include <optional>
@@ -22,11 +22,11 @@ std::string_view first_letter(std::string_view letters) {
 }
 
 std::string unrecognized(std::string_view typed) {
-  return fmt::format("Unrecognized option: '{}'", typed);
+  return detail::format("Unrecognized option: '{}'", typed);
 }
 
 std::string missing_value(std::string_view typed) {
-  return fmt::format("Argument to option '{}' missing", typed);
+  return detail::format("Argument to option '{}' missing", typed);
 }
 
 // Walks the argument list once; each method consumes one or more arguments.
@@ -62,7 +62,7 @@ class ArgumentWalker {
     const auto id = name.size() == 1 ? find_short_option(name) : find_long_option(name);
     if (!id) return std::unexpected(unrecognized(name));
     if (!option(*id).takes_value()) {
-      if (attached) return std::unexpected(fmt::format("Option '{}' does not take an argument", name));
+      if (attached) return std::unexpected(detail::format("Option '{}' does not take an argument", name));
       record(*id, {});
       return {};
     }
@@ -115,7 +115,7 @@ std::expected<void, std::string> check_single_use(const ReadArguments& read) {
   for (const OptionEntry& entry : option_table()) {
     if (!entry.repeatable && read.occurrences[index_of(entry.id)].size() > 1) {
       return std::unexpected(
-          fmt::format("Option '{}' given more than once", entry.display_name()));
+          detail::format("Option '{}' given more than once", entry.display_name()));
     }
   }
   return {};

@@ -1,7 +1,6 @@
 #include "case_runner/help_text.hpp"
 
-#include <fmt/format.h>
-#include <fmt/ranges.h>
+#include "case_runner/text_format.hpp"
 
 #include <cstddef>
 #include <string>
@@ -101,14 +100,24 @@ std::vector<std::string> wrap_help(std::string_view help) {
   return rows;
 }
 
+// The parts with `separator` between each two.
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) text += separator;
+    text += parts[i];
+  }
+  return text;
+}
+
 std::string option_names(const OptionEntry& entry) {
   std::string names = "    ";
   if (entry.short_name != '\0') {
-    names += fmt::format("-{}{}", entry.short_name, entry.long_name.empty() ? " " : ", ");
+    names += detail::format("-{}{}", entry.short_name, entry.long_name.empty() ? " " : ", ");
   } else {
     names += "    ";
   }
-  if (!entry.long_name.empty()) names += fmt::format("--{} ", entry.long_name);
+  if (!entry.long_name.empty()) names += detail::format("--{} ", entry.long_name);
   names += entry.hint;
   return names;
 }
@@ -121,7 +130,7 @@ std::string option_row(const OptionEntry& entry) {
   } else {
     row += indent;
   }
-  row += fmt::format("{}", fmt::join(wrap_help(entry.help), indent));
+  row += joined(wrap_help(entry.help), indent);
   return row;
 }
 
@@ -132,8 +141,8 @@ std::string help_text(std::string_view program) {
   for (const OptionEntry& entry : detail::option_table()) {
     if (entry.shown_in_help) rows.push_back(option_row(entry));
   }
-  return fmt::format("Usage: {} [OPTIONS] [FILTERS...]\n\nOptions:\n{}\n\n\n{}", program,
-                     fmt::join(rows, "\n"), kEpilogue);
+  return detail::format("Usage: {} [OPTIONS] [FILTERS...]\n\nOptions:\n{}\n\n\n{}", program,
+                        joined(rows, "\n"), kEpilogue);
 }
 
 }  // namespace case_runner

@@ -1,6 +1,6 @@
 #include "case_runner/settings.hpp"
 
-#include <fmt/format.h>
+#include "case_runner/text_format.hpp"
 
 #include <chrono>
 #include <limits>
@@ -36,7 +36,7 @@ std::expected<std::size_t, SettingFailure> parse_thread_count_var(std::string_vi
   const auto count = detail::parse_decimal(value, std::numeric_limits<std::size_t>::max());
   if (!count || *count == 0) {
     return std::unexpected(SettingFailure{
-        fmt::format("{} is `{}`, should be a positive integer.", kThreadsVar, value)});
+        detail::format("{} is `{}`, should be a positive integer.", kThreadsVar, value)});
   }
   return static_cast<std::size_t>(*count);
 }

@@ -1,6 +1,6 @@
 #include "command_line/settings_checks.hpp"
 
-#include <fmt/format.h>
+#include "case_runner/text_format.hpp"
 
 #include <cstdint>
 #include <limits>
@@ -28,7 +28,7 @@ std::unexpected<CheckError> setting_failed(SettingFailure failure) {
 
 // `what` is "flag", "option" or "format".
 std::string needs_unstable(std::string_view what, std::string_view name) {
-  return fmt::format(
+  return detail::format(
       "The \"{}\" {} is only accepted on the nightly compiler with -Z unstable-options", name, what);
 }
 
@@ -79,7 +79,7 @@ Checked<std::optional<std::uint64_t>> shuffle_seed(const ReadArguments& read,
     if (!unstable) return reject(needs_unstable("option", "shuffle-seed"));
     const auto seed = parse_decimal(*value, kMaxU64);
     if (!seed) {
-      return reject(fmt::format("argument for --shuffle-seed must be a number (error: {})",
+      return reject(detail::format("argument for --shuffle-seed must be a number (error: {})",
                                 reason_text(seed.error())));
     }
     return std::optional<std::uint64_t>(*seed);
@@ -90,7 +90,7 @@ Checked<std::optional<std::uint64_t>> shuffle_seed(const ReadArguments& read,
   const auto seed = parse_decimal(*value, kMaxU64);
   if (!seed) {
     return setting_failed(
-        SettingFailure{fmt::format("{} is `{}`, should be a number.", kShuffleSeedVar, *value)});
+        SettingFailure{detail::format("{} is `{}`, should be a number.", kShuffleSeedVar, *value)});
   }
   return std::optional<std::uint64_t>(*seed);
 }
@@ -115,7 +115,7 @@ Checked<std::optional<std::size_t>> test_threads(const ReadArguments& read) {
   if (value == nullptr) return std::optional<std::size_t>();
   const auto count = parse_decimal(*value, std::numeric_limits<std::size_t>::max());
   if (!count) {
-    return reject(fmt::format("argument for --test-threads must be a number > 0 (error: {})",
+    return reject(detail::format("argument for --test-threads must be a number > 0 (error: {})",
                               reason_text(count.error())));
   }
   if (*count == 0) return reject("argument for --test-threads must not be 0");
@@ -127,7 +127,7 @@ Checked<ColourSetting> colour_setting(const ReadArguments& read) {
   if (value == nullptr || *value == "auto") return ColourSetting::Auto;
   if (*value == "always") return ColourSetting::Always;
   if (*value == "never") return ColourSetting::Never;
-  return reject(fmt::format("argument for --color must be auto, always, or never (was {})", *value));
+  return reject(detail::format("argument for --color must be auto, always, or never (was {})", *value));
 }
 
 Checked<OutputFormat> format(const ReadArguments& read, bool unstable) {
@@ -142,7 +142,7 @@ Checked<OutputFormat> format(const ReadArguments& read, bool unstable) {
     return *value == "json" ? OutputFormat::Json : OutputFormat::Junit;
   }
   return reject(
-      fmt::format("argument for --format must be pretty, terse, json or junit (was {})", *value));
+      detail::format("argument for --format must be pretty, terse, json or junit (was {})", *value));
 }
 
 // The settings that no check can reject.

@@ -1,6 +1,6 @@
 #include "command_line/time_thresholds.hpp"
 
-#include <fmt/format.h>
+#include "case_runner/text_format.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -29,7 +29,7 @@ std::expected<std::uint64_t, SettingFailure> duration_part(std::string_view name
                                                            std::string_view part) {
   const auto count = parse_decimal(part, std::numeric_limits<std::uint64_t>::max());
   if (!count) {
-    return std::unexpected(SettingFailure{fmt::format(
+    return std::unexpected(SettingFailure{detail::format(
         "Duration value in variable {} is expected to be a number, but got {}", name, part)});
   }
   return *count;
@@ -42,7 +42,7 @@ std::expected<std::optional<TimeThreshold>, SettingFailure> threshold_from_env(
   if (!value) return std::optional<TimeThreshold>();
   const std::size_t comma = value->find(',');
   if (comma == std::string::npos) {
-    return std::unexpected(SettingFailure{fmt::format(
+    return std::unexpected(SettingFailure{detail::format(
         "Duration variable {} expected to have 2 numbers separated by comma, but got {}", name,
         *value)});
   }

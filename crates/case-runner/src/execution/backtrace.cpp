@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-#include <fmt/format.h>
+#include "case_runner/text_format.hpp"
 
 #include "case_runner/environment.hpp"
 
@@ -54,15 +54,15 @@ std::string render_backtrace(BacktraceStyle style) {
   int shown = 0;
   for (int i = 0; i < count; ++i) {
     const std::string frame = symbols ? readable_frame(symbols.get()[i])
-                                      : fmt::format("{}", addresses[static_cast<std::size_t>(i)]);
+                                      : detail::format("{}", addresses[static_cast<std::size_t>(i)]);
     if (style == BacktraceStyle::Short && (is_runner_frame(frame) || shown == kShortFrameLimit)) {
       continue;
     }
-    text += fmt::format("{:>4}: {}\n", shown, frame);
+    text += detail::format("{:>4}: {}\n", shown, frame);
     ++shown;
   }
   if (style == BacktraceStyle::Short) {
-    text += fmt::format(
+    text += detail::format(
         "note: some details are omitted, run with `{}=full` for a verbose backtrace.\n",
         kBacktraceVar);
   }

@@ -2,6 +2,7 @@
 
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <limits>
 #include <utility>
@@ -13,14 +14,12 @@
 #include "execution/thread_identity.hpp"
 
 namespace case_runner::detail {
-namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Everything a case thread needs, owned by the thread once it starts.
+// Everything a case thread needs; freed once the thread is joined (or, for
+// an abandoned case, by whichever of the two lets go last).
 struct CaseTask {
   CaseDescriptor descriptor;
-  std::size_t slot;
+  std::size_t slot = 0;
   std::optional<TimeOptions> time_options;
   std::shared_ptr<ResultChannel> results;
   std::shared_ptr<CaseContext> context;
@@ -29,7 +28,17 @@ struct CaseTask {
   // on the calling thread.
   const void* stack_low = nullptr;
   std::size_t guard_size = 0;
+  // The processor set the thread widens its own to as it starts, when it was
+  // created under a narrowed one.
+  std::optional<cpu_set_t> widen_to = std::nullopt;
+  // Set by the first of the thread (when done with the task) and the
+  // starting thread (when it abandons the case); the second frees the task.
+  std::atomic<bool> let_go{false};
 };
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
 
 FailureSite definition_site(const CaseDescriptor& d) {
   return {d.source_file.empty() ? std::string_view("<unknown>") : d.source_file,
@@ -58,9 +67,13 @@ void run_case_task(CaseTask& task) {
 }
 
 void* case_thread_entry(void* arg) {
-  std::unique_ptr<CaseTask> task(static_cast<CaseTask*>(arg));
+  auto* task = static_cast<CaseTask*>(arg);
+  if (task->widen_to) widen_processor_set(*task->widen_to);
   set_os_thread_name(task->descriptor.name);
   run_case_task(*task);
+  // Normally the starting thread frees the task after the join; an abandoned
+  // case's thread is its last user.
+  if (task->let_go.exchange(true, std::memory_order_acq_rel)) std::unique_ptr<CaseTask>{task}.reset();
   return nullptr;
 }
 
@@ -79,9 +92,16 @@ int create_case_thread(const CaseRunConfig& config, const MappingPool& stacks, c
 
 }  // namespace
 
+StartedCase::StartedCase() = default;
+
+StartedCase::StartedCase(std::optional<pthread_t> thread, PooledMapping stack,
+                         std::unique_ptr<CaseTask> task, std::shared_ptr<CaseContext> context)
+    : thread_(thread), stack_(std::move(stack)), task_(std::move(task)), context_(std::move(context)) {}
+
 StartedCase::StartedCase(StartedCase&& other) noexcept
     : thread_(std::exchange(other.thread_, std::nullopt)),
       stack_(std::move(other.stack_)),
+      task_(std::move(other.task_)),
       context_(std::move(other.context_)) {}
 
 StartedCase& StartedCase::operator=(StartedCase&& other) noexcept {
@@ -89,6 +109,7 @@ StartedCase& StartedCase::operator=(StartedCase&& other) noexcept {
     detach();
     thread_ = std::exchange(other.thread_, std::nullopt);
     stack_ = std::move(other.stack_);
+    task_ = std::move(other.task_);
     context_ = std::move(other.context_);
   }
   return *this;
@@ -111,20 +132,30 @@ void StartedCase::detach() noexcept {
     pthread_detach(*thread_);
     thread_.reset();
     stack_.abandon();
+    // The thread may still be using the task: it frees it if so.
+    if (task_ && !task_->let_go.exchange(true, std::memory_order_acq_rel)) (void)task_.release();
+    task_.reset();
   }
 }
 
 std::expected<StartedCase, wrenfallow::io::IoError> start_case(
     const CaseDescriptor& descriptor, std::size_t slot, const CaseRunConfig& config,
-    std::shared_ptr<ResultChannel> results, MappingPool& stacks) {
+    std::shared_ptr<ResultChannel> results, MappingPool& stacks, const ProcessorPlacement* placement) {
   auto context = std::make_shared<CaseContext>();
   if (config.capture) context->capture = std::make_shared<CaptureBuffer>();
-  auto task = std::make_unique<CaseTask>(
-      CaseTask{descriptor, slot, config.time_options, std::move(results), context});
+  auto task = std::make_unique<CaseTask>();
+  task->descriptor = descriptor;
+  task->slot = slot;
+  task->time_options = config.time_options;
+  task->results = std::move(results);
+  task->context = context;
 
   PooledMapping stack(stacks, stacks.take());
   task->stack_low = stack.usable();
   task->guard_size = stacks.guard_size();
+  const std::optional<cpu_set_t> widen_to =
+      placement != nullptr && placement->narrow() ? placement->full_set() : std::nullopt;
+  task->widen_to = widen_to;
   pthread_t thread{};
   int err = create_case_thread(config, stacks, stack, task.get(), &thread);
   if (err == EINVAL && stack.usable() != nullptr) {
@@ -135,15 +166,13 @@ std::expected<StartedCase, wrenfallow::io::IoError> start_case(
     task->stack_low = nullptr;
     err = create_case_thread(config, stacks, stack, task.get(), &thread);
   }
-  if (err == 0) {
-    (void)task.release();  // the thread owns it now
-    return StartedCase(thread, std::move(stack), std::move(context));
-  }
+  if (widen_to) widen_processor_set(*widen_to);
+  if (err == 0) return StartedCase(thread, std::move(stack), std::move(task), std::move(context));
   task->stack_low = nullptr;
   if (err == EAGAIN) {
     // Out of threads or memory for a stack: the case still runs, here.
     run_case_task(*task);
-    return StartedCase(std::nullopt, PooledMapping(), std::move(context));
+    return StartedCase(std::nullopt, PooledMapping(), nullptr, std::move(context));
   }
   return std::unexpected(wrenfallow::io::IoError::from_errno(err));
 }

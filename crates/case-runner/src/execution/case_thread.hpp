@@ -15,6 +15,7 @@
 #include "execution/capture.hpp"
 #include "execution/channel.hpp"
 #include "execution/mapping_pool.hpp"
+#include "execution/processor_placement.hpp"
 #include "wrenfallow/io/io_error.hpp"
 
 namespace case_runner::detail {
@@ -43,15 +44,19 @@ struct CaseRunConfig {
   ThreadCreator create_thread = &pthread_create;
 };
 
+// What a case thread works from; the starting thread owns it.
+struct CaseTask;
+
 // A started case: its thread (none when it ran on the starting thread), the
-// pooled stack the thread runs on, if any, and the context it shares with the
-// threads it started. Move-only; a handle destroyed without a join detaches
-// the thread, which keeps its stack for good.
+// pooled stack the thread runs on, if any, what the thread works from, and
+// the context it shares with the threads it started. Move-only; a handle
+// destroyed without a join detaches the thread, which keeps its stack and
+// task for good.
 class StartedCase {
  public:
-  StartedCase() = default;
-  StartedCase(std::optional<pthread_t> thread, PooledMapping stack, std::shared_ptr<CaseContext> context)
-      : thread_(thread), stack_(std::move(stack)), context_(std::move(context)) {}
+  StartedCase();
+  StartedCase(std::optional<pthread_t> thread, PooledMapping stack, std::unique_ptr<CaseTask> task,
+              std::shared_ptr<CaseContext> context);
   StartedCase(const StartedCase&) = delete;
   StartedCase& operator=(const StartedCase&) = delete;
   StartedCase(StartedCase&& other) noexcept;
@@ -68,6 +73,9 @@ class StartedCase {
  private:
   std::optional<pthread_t> thread_;
   PooledMapping stack_;
+  // Freed here rather than on the case thread: a thread that frees memory
+  // makes the allocator set up a cache (and often an arena) for it.
+  std::unique_ptr<CaseTask> task_;
   std::shared_ptr<CaseContext> context_;
 };
 
@@ -83,12 +91,14 @@ std::size_t default_stack_guard_size() noexcept;
 // size; its result arrives on `results` under `slot`. The thread runs on a
 // stack from `stacks` (whose mappings must be case_stack_size() bytes above a
 // guard area), or on one the system makes when the pool has none to give.
-// When the system refuses the thread for lack of resources, the case runs on
-// the calling thread before this returns. Any other refusal is returned as
-// the system's error.
+// With `placement`, the thread starts on the calling thread's processor (see
+// ProcessorPlacement). When the system refuses the thread for lack of
+// resources, the case runs on the calling thread before this returns. Any
+// other refusal is returned as the system's error.
 std::expected<StartedCase, wrenfallow::io::IoError> start_case(
     const CaseDescriptor& descriptor, std::size_t slot, const CaseRunConfig& config,
-    std::shared_ptr<ResultChannel> results, MappingPool& stacks);
+    std::shared_ptr<ResultChannel> results, MappingPool& stacks,
+    const ProcessorPlacement* placement = nullptr);
 
 // The stack size the minimum-stack variable asks for: decimal bytes; absent
 // or unreadable gives the 2 MiB default. Sizes below the system's minimum are

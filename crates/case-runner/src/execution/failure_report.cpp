@@ -1,6 +1,6 @@
 #include "execution/failure_report.hpp"
 
-#include <fmt/format.h>
+#include "case_runner/text_format.hpp"
 
 #include <array>
 #include <atomic>
@@ -20,7 +20,7 @@ std::atomic<bool> g_note_claimed{false};
 constexpr char kFrame[] = "\nthread '{}' ({}) panicked at {}:{}:{}:\n{}\n{}";
 
 std::string_view note_line(bool with_note) {
-  static const std::string line = fmt::format(
+  static const std::string line = detail::format(
       "note: run with `{}=1` environment variable to display a backtrace\n", kBacktraceVar);
   return with_note ? std::string_view(line) : std::string_view();
 }
@@ -48,7 +48,7 @@ bool claim_backtrace_note() noexcept {
 std::string failure_report_text(std::string_view thread, long long os_thread_id,
                                 std::string_view message, const FailureSite& where,
                                 bool with_note) {
-  return fmt::format(kFrame, thread, os_thread_id, where.file, where.line,
+  return detail::format(kFrame, thread, os_thread_id, where.file, where.line,
                      where.column, message, note_line(with_note));
 }
 
@@ -60,11 +60,11 @@ void write_failure_report(std::string_view message, const FailureSite& where,
   const bool with_note = style == BacktraceStyle::Off && claim_backtrace_note();
 
   std::array<char, kReportBufferSize> buffer{};
-  const auto result = fmt::format_to_n(buffer.data(), buffer.size(), kFrame, thread,
-                                       tid, where.file, where.line, where.column, message,
-                                       note_line(with_note));
-  if (result.size <= buffer.size()) {
-    write(std::string_view(buffer.data(), result.size));
+  const std::size_t size = detail::format_to_n(buffer.data(), buffer.size(), kFrame, thread, tid,
+                                               where.file, where.line, where.column, message,
+                                               note_line(with_note));
+  if (size <= buffer.size()) {
+    write(std::string_view(buffer.data(), size));
   } else {
     write(failure_report_text(thread, tid, message, where, with_note));
   }

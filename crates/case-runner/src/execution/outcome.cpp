@@ -1,6 +1,6 @@
 #include "execution/outcome.hpp"
 
-#include <fmt/format.h>
+#include "case_runner/text_format.hpp"
 
 #include "case_runner/assert.hpp"
 
@@ -11,12 +11,12 @@ Outcome failed_with_note(std::string note) { return {OutcomeKind::FailedWithNote
 
 std::string did_not_fail_note(const CaseDescriptor& d) {
   if (d.source_file.empty()) return "the case was expected to fail but returned normally";
-  return fmt::format("the case defined at {}:{}:{} was expected to fail but returned normally",
+  return detail::format("the case defined at {}:{}:{} was expected to fail but returned normally",
                      d.source_file, d.start_line, d.start_col);
 }
 
 std::string missing_fragment_note(std::string_view message, std::string_view fragment) {
-  return fmt::format(
+  return detail::format(
       "the case failed as expected, but its failure message lacks the required text\n"
       "      failure message: {}\n"
       "        required text: {}",

@@ -1,6 +1,6 @@
 #include "reports/colour.hpp"
 
-#include <fmt/format.h>
+#include "case_runner/text_format.hpp"
 
 #include "process/terminal.hpp"
 
@@ -9,7 +9,7 @@ namespace case_runner {
 std::string Painter::paint(std::string_view word, Colour colour) const {
   const int number = static_cast<int>(colour);
   if (colour_count_ <= number) return std::string(word);
-  return fmt::format("\x1b[3{}m{}\x1b[0m", number, word);
+  return detail::format("\x1b[3{}m{}\x1b[0m", number, word);
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #include "reports/json_report.hpp"
 
-#include <fmt/format.h>
+#include "case_runner/text_format.hpp"
 
 #include "reports/json_escape.hpp"
 #include "reports/listing_text.hpp"
@@ -32,7 +32,7 @@ class JsonReport final : public RunReport {
   }
 
   WriteResult listed_case(const CaseDescriptor& c) override {
-    return line(fmt::format(
+    return line(detail::format(
         R"({{ "type": "{}", "event": "discovered", "name": "{}", "ignore": {}, )"
         R"("ignore_message": "{}", "source_path": "{}", "start_line": {}, "start_col": {}, )"
         R"("end_line": {}, "end_col": {} }})",
@@ -41,7 +41,7 @@ class JsonReport final : public RunReport {
   }
 
   WriteResult listing_end(const ListingCounts& counts) override {
-    return line(fmt::format(
+    return line(detail::format(
         R"({{ "type": "suite", "event": "completed", "tests": {}, "benchmarks": {}, )"
         R"("total": {}, "ignored": {} }})",
         counts.tests, counts.benchmarks, counts.tests + counts.benchmarks, counts.ignored));
@@ -49,29 +49,29 @@ class JsonReport final : public RunReport {
 
   WriteResult run_start(std::size_t selected, std::optional<std::uint64_t> shuffle_seed) override {
     const std::string seed =
-        shuffle_seed ? fmt::format(R"(, "shuffle_seed": {})", *shuffle_seed) : std::string();
-    return line(fmt::format(R"({{ "type": "suite", "event": "started", "test_count": {}{} }})",
+        shuffle_seed ? detail::format(R"(, "shuffle_seed": {})", *shuffle_seed) : std::string();
+    return line(detail::format(R"({{ "type": "suite", "event": "started", "test_count": {}{} }})",
                             selected, seed));
   }
 
   WriteResult case_start(const CaseDescriptor& c) override {
-    return line(fmt::format(R"({{ "type": "test", "event": "started", "name": "{}" }})",
+    return line(detail::format(R"({{ "type": "test", "event": "started", "name": "{}" }})",
                             json_text(c.name)));
   }
 
   WriteResult long_running(const CaseDescriptor& c) override {
-    return line(fmt::format(R"({{ "type": "test", "event": "timeout", "name": "{}" }})",
+    return line(detail::format(R"({{ "type": "test", "event": "timeout", "name": "{}" }})",
                             json_text(c.name)));
   }
 
   WriteResult case_result(const CompletedCase& result, const RunState&) override {
-    return line(fmt::format(R"({{ "type": "test", "name": "{}", "event": "{}"{}{}{} }})",
+    return line(detail::format(R"({{ "type": "test", "name": "{}", "event": "{}"{}{}{} }})",
                             json_text(result.descriptor->name), event_name(result.outcome),
                             exec_time_field(result), stdout_field(result), detail_field(result)));
   }
 
   WriteResult run_end(const RunState& state) override {
-    return line(fmt::format(
+    return line(detail::format(
         R"({{ "type": "suite", "event": "{}", "passed": {}, "failed": {}, "ignored": {}, )"
         R"("measured": {}, "filtered_out": {}, "exec_time": {} }})",
         state.any_failed() ? "failed" : "ok", state.passed, state.failed, state.ignored,
@@ -88,25 +88,25 @@ class JsonReport final : public RunReport {
 
   static std::string exec_time_field(const CompletedCase& result) {
     if (!result.exec_time) return {};
-    return fmt::format(R"(, "exec_time": {})", seconds(*result.exec_time));
+    return detail::format(R"(, "exec_time": {})", seconds(*result.exec_time));
   }
 
   // Output of passed cases only with --show-output; of all others always.
   std::string stdout_field(const CompletedCase& result) const {
     if (result.captured_output.empty()) return {};
     if (result.outcome.kind == OutcomeKind::Passed && !show_output_) return {};
-    return fmt::format(R"(, "stdout": "{}")", json_text(result.captured_output));
+    return detail::format(R"(, "stdout": "{}")", json_text(result.captured_output));
   }
 
   static std::string detail_field(const CompletedCase& result) {
     switch (result.outcome.kind) {
       case OutcomeKind::FailedWithNote:
-        return fmt::format(R"(, "message": "{}")", json_text(result.outcome.note));
+        return detail::format(R"(, "message": "{}")", json_text(result.outcome.note));
       case OutcomeKind::FailedTimeLimit:
         return R"(, "reason": "time limit exceeded")";
       case OutcomeKind::Ignored:
         if (!result.descriptor->ignore_reason) return {};
-        return fmt::format(R"(, "message": "{}")", json_text(*result.descriptor->ignore_reason));
+        return detail::format(R"(, "message": "{}")", json_text(*result.descriptor->ignore_reason));
       case OutcomeKind::Passed:
       case OutcomeKind::Failed:
         return {};

@@ -1,6 +1,6 @@
 #include "reports/junit_report.hpp"
 
-#include <fmt/format.h>
+#include "case_runner/text_format.hpp"
 
 #include <vector>
 
@@ -79,7 +79,7 @@ class JunitReport final : public RunReport {
 
   WriteResult run_end(const RunState& state) override {
     std::string document =
-        fmt::format(R"(<testsuites><testsuite name="test" package="test" id="0" errors="0" )"
+        detail::format(R"(<testsuites><testsuite name="test" package="test" id="0" errors="0" )"
                     R"(failures="{}" tests="{}" skipped="{}" >)",
                     state.failed, state.total, state.ignored);
     for (const CompletedCase& result : results_) document += testcase(result);
@@ -91,7 +91,7 @@ class JunitReport final : public RunReport {
   static std::string opening(const CompletedCase& result) {
     const JunitNames names = junit_names(*result.descriptor);
     const double time = result.exec_time ? result.exec_time->count() : 0.0;
-    return fmt::format(R"(<testcase classname="{}" name="{}" time="{}")",
+    return detail::format(R"(<testcase classname="{}" name="{}" time="{}")",
                        xml_attribute(names.class_name), xml_attribute(names.case_name),
                        shortest_plain_decimal(time));
   }
@@ -111,7 +111,7 @@ class JunitReport final : public RunReport {
         return opening(result) + R"(><failure type="assert"/>)" + system_out(out) + "</testcase>";
       case OutcomeKind::FailedWithNote:
         return opening(result) +
-               fmt::format(R"(><failure message="{}" type="assert"/>)",
+               detail::format(R"(><failure message="{}" type="assert"/>)",
                            xml_attribute(result.outcome.note)) +
                system_out(out) + "</testcase>";
       case OutcomeKind::FailedTimeLimit:

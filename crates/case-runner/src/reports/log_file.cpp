@@ -1,7 +1,7 @@
 #include "reports/log_file.hpp"
 
 #include <fcntl.h>
-#include <fmt/format.h>
+#include "case_runner/text_format.hpp"
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,7 +27,7 @@ std::string outcome_text(const CompletedCase& result) {
       return "failed (time limit exceeded)";
     case OutcomeKind::Ignored: {
       const auto& reason = result.descriptor->ignore_reason;
-      return reason ? fmt::format("ignored: {}", *reason) : std::string("ignored");
+      return reason ? detail::format("ignored: {}", *reason) : std::string("ignored");
     }
   }
   return {};
@@ -57,13 +57,13 @@ LogFile::~LogFile() {
 
 WriteResult LogFile::log_result(const CompletedCase& result) {
   const std::string time =
-      result.exec_time ? fmt::format(" <{}>", format_case_time(*result.exec_time)) : "";
+      result.exec_time ? detail::format(" <{}>", format_case_time(*result.exec_time)) : "";
   return detail::write_all(
-      fd_, fmt::format("{} {}{}\n", outcome_text(result), result.descriptor->name, time));
+      fd_, detail::format("{} {}{}\n", outcome_text(result), result.descriptor->name, time));
 }
 
 WriteResult LogFile::log_listed(const CaseDescriptor& c) {
-  return detail::write_all(fd_, fmt::format("{} {}\n", kTestKind, c.name));
+  return detail::write_all(fd_, detail::format("{} {}\n", kTestKind, c.name));
 }
 
 }  // namespace case_runner

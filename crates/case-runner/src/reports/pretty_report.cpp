@@ -1,6 +1,6 @@
 #include "reports/pretty_report.hpp"
 
-#include <fmt/format.h>
+#include "case_runner/text_format.hpp"
 
 #include "reports/listing_text.hpp"
 #include "reports/text_report.hpp"
@@ -45,8 +45,8 @@ class PrettyReport final : public TextReport {
 
  private:
   static std::string line_start(const CaseDescriptor& c) {
-    if (c.expected_failure.expected) return fmt::format("test {} - should panic ... ", c.name);
-    return fmt::format("test {} ... ", c.name);
+    if (c.expected_failure.expected) return detail::format("test {} - should panic ... ", c.name);
+    return detail::format("test {} ... ", c.name);
   }
 
   std::string outcome_word(const CompletedCase& result) const {
@@ -60,7 +60,7 @@ class PrettyReport final : public TextReport {
         return paint("FAILED (time limit exceeded)", Colour::Red);
       case OutcomeKind::Ignored: {
         const auto& reason = result.descriptor->ignore_reason;
-        return paint(reason ? fmt::format("ignored, {}", *reason) : "ignored", Colour::Yellow);
+        return paint(reason ? detail::format("ignored, {}", *reason) : "ignored", Colour::Yellow);
       }
     }
     return {};
@@ -73,7 +73,7 @@ class PrettyReport final : public TextReport {
     const auto& options = style().time_options;
     if (!options || !result.exec_time) return {};
     const CaseType type = result.descriptor->case_type;
-    std::string shown = fmt::format(" <{}>", format_case_time(*result.exec_time));
+    std::string shown = detail::format(" <{}>", format_case_time(*result.exec_time));
     if (options->is_critical(type, *result.exec_time)) return paint(shown, Colour::Red);
     if (options->is_warn(type, *result.exec_time)) return paint(shown, Colour::Yellow);
     return shown;

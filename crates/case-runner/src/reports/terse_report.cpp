@@ -1,6 +1,6 @@
 #include "reports/terse_report.hpp"
 
-#include <fmt/format.h>
+#include "case_runner/text_format.hpp"
 
 #include "reports/text_report.hpp"
 
@@ -47,14 +47,14 @@ class TerseReport final : public TextReport {
     if (state.total == 1 && state.ignores.size() == 1) {
       const CaseDescriptor& only = *state.ignores.front().descriptor;
       if (only.ignore_reason) {
-        text += fmt::format("test: {}, ignore_message: {}\n\n", only.name, *only.ignore_reason);
+        text += detail::format("test: {}, ignore_message: {}\n\n", only.name, *only.ignore_reason);
       }
     }
     return write(text);
   }
 
  private:
-  std::string progress_marker() const { return fmt::format(" {}/{}\n", results_, total_); }
+  std::string progress_marker() const { return detail::format(" {}/{}\n", results_, total_); }
 
   std::string mark(std::string painted) {
     ++results_;
@@ -74,7 +74,7 @@ class TerseReport final : public TextReport {
       column_ = 0;
     }
     ++results_;
-    return text + fmt::format("{} --- {}\n", c.name, paint("FAILED", Colour::Red));
+    return text + detail::format("{} --- {}\n", c.name, paint("FAILED", Colour::Red));
   }
 
   std::size_t total_ = 0;

@@ -1,6 +1,6 @@
 #include "reports/text_report.hpp"
 
-#include <fmt/format.h>
+#include "case_runner/text_format.hpp"
 
 #include <algorithm>
 
@@ -19,31 +19,31 @@ WriteResult TextReport::listed_case(const CaseDescriptor& c) { return write(list
 
 WriteResult TextReport::run_start(std::size_t selected, std::optional<std::uint64_t> shuffle_seed) {
   const std::string seed =
-      shuffle_seed ? fmt::format(" (shuffle seed: {})", *shuffle_seed) : std::string();
+      shuffle_seed ? detail::format(" (shuffle seed: {})", *shuffle_seed) : std::string();
   return write(
-      fmt::format("\nrunning {} {}{}\n", selected, selected == 1 ? "test" : "tests", seed));
+      detail::format("\nrunning {} {}{}\n", selected, selected == 1 ? "test" : "tests", seed));
 }
 
 WriteResult TextReport::long_running(const CaseDescriptor& c) {
-  return write(fmt::format("test {} has been running for over 60 seconds\n", c.name));
+  return write(detail::format("test {} has been running for over 60 seconds\n", c.name));
 }
 
 std::string TextReport::section(std::string_view title,
                                 const std::vector<CompletedCase>& cases) {
-  const std::string title_line = fmt::format("\n{}:\n", title);
+  const std::string title_line = detail::format("\n{}:\n", title);
   std::string blocks;
   std::vector<std::string_view> names;
   for (const CompletedCase& c : cases) {
     names.push_back(c.descriptor->name);
     const std::string output = shown_output(c);
     if (output.empty()) continue;
-    blocks += fmt::format("---- {} stdout ----\n{}\n", c.descriptor->name, output);
+    blocks += detail::format("---- {} stdout ----\n{}\n", c.descriptor->name, output);
   }
   std::ranges::sort(names);
   std::string text = title_line;
   if (!blocks.empty()) text += "\n" + blocks;
   text += title_line;
-  for (std::string_view name : names) text += fmt::format("    {}\n", name);
+  for (std::string_view name : names) text += detail::format("    {}\n", name);
   return text;
 }
 
@@ -54,7 +54,7 @@ std::string TextReport::successes_if_shown(const RunState& state) const {
 std::string TextReport::summary(const RunState& state) const {
   const std::string verdict =
       state.any_failed() ? paint("FAILED", Colour::Red) : paint("ok", Colour::Green);
-  return fmt::format(
+  return detail::format(
       "\ntest result: {}. {} passed; {} failed; {} ignored; {} measured; {} filtered out; "
       "finished in {}\n\n",
       verdict, state.passed, state.failed, state.ignored, state.measured, state.filtered_out,

@@ -1,6 +1,6 @@
 #include "reports/time_format.hpp"
 
-#include <fmt/format.h>
+#include "case_runner/text_format.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -9,11 +9,11 @@
 namespace case_runner {
 
 std::string format_case_time(std::chrono::duration<double> time) {
-  return fmt::format("{:.3f}s", time.count());
+  return detail::format("{:.3f}s", time.count());
 }
 
 std::string format_elapsed(std::chrono::duration<double> time) {
-  return fmt::format("{:.2f}s", time.count());
+  return detail::format("{:.2f}s", time.count());
 }
 
 namespace {
