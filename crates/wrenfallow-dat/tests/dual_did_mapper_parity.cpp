@@ -149,11 +149,22 @@ std::size_t summaries_ahead(std::size_t helpers) {
 }
 
 // The identifiers the archive's kind types as DualDidMapper, ascending.
+// Where the kind types by the top byte, only that byte's stretch of the
+// directory (which is sorted by identifier) is looked at: a million-entry
+// directory would otherwise be read through once more just to be classified.
 std::vector<std::uint32_t> dual_did_mapper_ids(const wrenfallow::dat::DatDatabase& dat) {
   using wrenfallow::dat::DatFileType;
   const wrenfallow::dat::DatKind dat_kind = dat.dat_kind();
+  const wrenfallow::dat::FileMap& files = dat.files();
+  auto first = files.begin();
+  auto last = files.end();
+  if (const auto range = DatFileType(DatFileType::DualDataIDMapper).id_range_in_dat(dat_kind)) {
+    first = files.lower_bound(range->first);
+    if (range->last != UINT32_MAX) last = files.lower_bound(range->last + 1);
+  }
   std::vector<std::uint32_t> ids;
-  for (const auto& [id, entry] : dat.files()) {
+  for (auto it = first; it != last; ++it) {
+    const std::uint32_t id = it->first;
     if (DatFileType::from_id_in_dat(id, dat_kind) == DatFileType::DualDataIDMapper) {
       ids.push_back(id);
     }

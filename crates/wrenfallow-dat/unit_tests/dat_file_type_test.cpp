@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string_view>
 #include <type_traits>
@@ -262,6 +263,60 @@ TEST(DatFileTypeTest, CustomAndMotionKinematicsAreNeverYielded) {
       EXPECT_NE(type, DatFileType::MotionKinematics) << std::hex << id;
     }
   });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DatFileTypeTest, IdRangeHoldsEveryIdentifierOfItsMember) {
+  constexpr DatKind kKinds[] = {DatKind::Portal, DatKind::Cell, DatKind::Local, DatKind::Unknown};
+  for (const Member& member : kMembers) {
+    for (const DatKind kind : kKinds) {
+      const auto range = member.type.id_range_in_dat(kind);
+      if (!range) continue;
+      // Tight: both ends are the member's own.
+      EXPECT_EQ(DatFileType::from_id_in_dat(range->first, kind), member.type) << member.name;
+      EXPECT_EQ(DatFileType::from_id_in_dat(range->last, kind), member.type) << member.name;
+      // Whole: no identifier of the member lies outside.
+      for_each_sample_id([&](std::uint32_t id) {
+        if (DatFileType::from_id_in_dat(id, kind) != member.type) return;
+        EXPECT_TRUE(id >= range->first && id <= range->last)
+            << member.name << " in " << debug_name(kind) << std::hex << ": 0x" << id;
+      });
+    }
+  }
+}
+
+struct RangeCase {
+  DatFileType type;
+  DatKind kind;
+  std::optional<std::uint32_t> first;
+  std::uint32_t last;
+};
+
+TEST(DatFileTypeTest, IdRangeIsKnownOnlyWhereTheTopByteDecides) {
+  const RangeCase cases[] = {
+      {DatFileType::DualDataIDMapper, DatKind::Portal, 0x27000000, 0x27FFFFFF},
+      {DatFileType::DualDataIDMapper, DatKind::Local, 0x27000000, 0x27FFFFFF},
+      {DatFileType::Texture, DatKind::Portal, 0x06000000, 0x07FFFFFF},
+      {DatFileType::DatabaseProperties, DatKind::Portal, 0x78000000, 0x78FFFFFF},
+      // The low 16 bits decide in cell archives, and the guess in unknown ones.
+      {DatFileType::DualDataIDMapper, DatKind::Cell, std::nullopt, 0},
+      {DatFileType::DualDataIDMapper, DatKind::Unknown, std::nullopt, 0},
+      // Unknown spans the gaps of the table; Iteration and the cell members no
+      // top byte names.
+      {DatFileType::Unknown, DatKind::Portal, std::nullopt, 0},
+      {DatFileType::Iteration, DatKind::Portal, std::nullopt, 0},
+      {DatFileType::Landblock, DatKind::Portal, std::nullopt, 0},
+  };
+  for (const RangeCase& c : cases) {
+    const auto range = c.type.id_range_in_dat(c.kind);
+    ASSERT_EQ(range.has_value(), c.first.has_value()) << debug_name(c.type) << " in " << debug_name(c.kind);
+    if (!range) continue;
+    EXPECT_EQ(range->first, *c.first) << debug_name(c.type);
+    EXPECT_EQ(range->last, c.last) << debug_name(c.type);
+  }
 }
 
 }  // namespace

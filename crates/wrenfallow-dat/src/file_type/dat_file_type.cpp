@@ -98,6 +98,24 @@ DatFileType DatFileType::from_id_in_dat(std::uint32_t id, DatKind kind) noexcept
   return from_id(id);
 }
 
+std::optional<DatFileType::IdRange> DatFileType::id_range_in_dat(DatKind kind) const noexcept {
+  if (kind != DatKind::Portal && kind != DatKind::Local) return std::nullopt;
+  // The one identifier outside the table (the iteration record) types the
+  // same in every kind, so the table alone decides which bytes count.
+  if (value_ == Unknown || value_ == Iteration) return std::nullopt;
+  unsigned first = 0x100;
+  unsigned last = 0;
+  for (unsigned prefix = 0; prefix <= 0xFF; ++prefix) {
+    if (classify_portal_prefix(static_cast<std::uint8_t>(prefix)) != value_) continue;
+    // A gap between two bytes of the member would let other members in.
+    if (first <= 0xFF && prefix != last + 1) return std::nullopt;
+    if (first > 0xFF) first = prefix;
+    last = prefix;
+  }
+  if (first > 0xFF) return std::nullopt;
+  return IdRange{first << 24, (last << 24) | 0x00FFFFFFU};
+}
+
 std::string_view debug_name(DatFileType type) noexcept {
   switch (type.value()) {
     case DatFileType::Unknown: return "Unknown";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "wrenfallow/dat/file_type/dat_kind.hpp"
@@ -80,6 +81,20 @@ class DatFileType {
   // 0xFFFF0001 is Iteration in every kind. Never fails; Unknown when nothing
   // matches.
   static DatFileType from_id_in_dat(std::uint32_t id, DatKind kind) noexcept;
+
+  // Identifiers from `first` to `last`, both included.
+  struct IdRange {
+    std::uint32_t first;
+    std::uint32_t last;
+  };
+
+  // The range outside which from_id_in_dat(id, kind) never yields this
+  // member, when the kind types by the top byte (portal and local archives)
+  // and the member's top bytes follow one another; nullopt when there is no
+  // such range (cell and unknown kinds, Unknown, Iteration, members no top
+  // byte names). Lets a walk over a directory sorted by identifier look only
+  // there; it must still ask from_id_in_dat of each identifier it meets.
+  std::optional<IdRange> id_range_in_dat(DatKind kind) const noexcept;
 
   // A best guess from the identifier alone: the landblock suffixes 0xFFFF and
   // 0xFFFE win over the top-byte table, which wins over IndoorCell (any other
