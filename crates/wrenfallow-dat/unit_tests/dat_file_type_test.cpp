@@ -289,10 +289,10 @@ TEST(DatFileTypeTest, IdRangeHoldsEveryIdentifierOfItsMember) {
 }
 
 struct RangeCase {
-  DatFileType type;
-  DatKind kind;
+  DatFileType type = DatFileType::Unknown;
+  DatKind kind = DatKind::Unknown;
   std::optional<std::uint32_t> first;
-  std::uint32_t last;
+  std::uint32_t last = 0;
 };
 
 TEST(DatFileTypeTest, IdRangeIsKnownOnlyWhereTheTopByteDecides) {
@@ -312,10 +312,11 @@ TEST(DatFileTypeTest, IdRangeIsKnownOnlyWhereTheTopByteDecides) {
   };
   for (const RangeCase& c : cases) {
     const auto range = c.type.id_range_in_dat(c.kind);
-    ASSERT_EQ(range.has_value(), c.first.has_value()) << debug_name(c.type) << " in " << debug_name(c.kind);
-    if (!range) continue;
-    EXPECT_EQ(range->first, *c.first) << debug_name(c.type);
-    EXPECT_EQ(range->last, c.last) << debug_name(c.type);
+    const std::optional<std::uint32_t> first = range ? std::optional(range->first) : std::nullopt;
+    EXPECT_EQ(first, c.first) << debug_name(c.type) << " in " << debug_name(c.kind);
+    if (range) {
+      EXPECT_EQ(range->last, c.last) << debug_name(c.type);
+    }
   }
 }
 
