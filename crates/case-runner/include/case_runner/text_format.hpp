@@ -14,7 +14,7 @@ namespace case_runner::detail {
 // built in the caller; these two functions do the work.
 
 // `format` filled with `args`. Throws fmt::format_error when a value's own
-// formatter rejects its specification, std::bad_alloc when out of memory.
+// formatter rejects the options written after its colon, std::bad_alloc when out of memory.
 std::string vformat_string(fmt::string_view format, fmt::format_args args);
 
 // Writes at most `size` bytes of `format` filled with `args` to `out` and
