@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -34,6 +35,17 @@ constexpr std::uint64_t kBlocksPerScatteredRun = IOV_MAX / 2;
 // measured on 1 MiB chains, a scattered read took about 0.95 of the time of
 // reading in place with blocks of 1024, and about twice it with blocks of 256.
 constexpr std::uint32_t kSmallestScatteredBlock = 1024;
+// Links compared at once before looking for the one that differs.
+constexpr std::uint64_t kLinkBatch = 64;
+
+// A block's link as a plain 32-bit load, which loops over many links can
+// vectorise (the byte-wise load of the format layer keeps them scalar).
+std::uint32_t load_link(const std::uint8_t* at) noexcept {
+  std::uint32_t link = 0;
+  std::memcpy(&link, at, sizeof link);
+  if constexpr (std::endian::native == std::endian::big) link = std::byteswap(link);
+  return link;
+}
 
 std::uint64_t blocks_per_chunk(std::uint32_t block_size) {
   return std::max<std::uint64_t>(1, kChunkBytes / block_size);
@@ -99,11 +111,12 @@ class ScatteredRuns {
 
   LandedRun read(const RunShape& run) {
     const std::uint64_t payload_per_block = run.block_size - kLinkSize;
+    // Every block as if full, then the last one trimmed: no branch per block.
     for (std::uint64_t k = 0; k < run.blocks; ++k) {
       pieces_[2 * k] = iovec{links_[k].data(), kLinkSize};
-      pieces_[2 * k + 1] = iovec{run.out + k * payload_per_block,
-                                 static_cast<std::size_t>(k + 1 == run.blocks ? run.last_payload : payload_per_block)};
+      pieces_[2 * k + 1] = iovec{run.out + k * payload_per_block, static_cast<std::size_t>(payload_per_block)};
     }
+    pieces_[2 * run.blocks - 1].iov_len = static_cast<std::size_t>(run.last_payload);
     const auto got =
         read_scattered_at(file_, std::span(pieces_.data(), static_cast<std::size_t>(2 * run.blocks)), run.at);
     return LandedRun{got ? *got : 0, links_.front().data(), kLinkSize, false};
@@ -231,22 +244,49 @@ class ChainWalk {
       const LandedRun run = runs.read(RunShape{first_block_ + run_first * block_size_, run_end - run_first, block_size_,
                                                std::min(payload_per_block, size_ - (run_end - 1) * payload_per_block),
                                                buffer + run_first * payload_per_block});
-      for (std::uint64_t index = run_first; index < run_end; ++index) {
-        const WalkStart here{first_block_ + index * block_size_, index * payload_per_block};
-        const std::uint64_t k = index - run_first;
-        const std::uint8_t* const link = run.first_link + k * run.link_stride;
-        const std::uint64_t payload = std::min(payload_per_block, size_ - here.filled);
-        if (k * block_size_ + kLinkSize + payload > run.bytes) return here;
-        // The last block's link is never followed, whatever it holds.
-        const bool last = index + 1 == block_count;
-        if (!last && format::load_block_link(link) != here.block + block_size_) return here;
-        note_block(here.block);
+      const std::uint64_t verified = run_first + verified_blocks(run, run_first, run_end, block_count);
+      for (std::uint64_t index = run_first; index < verified; ++index) {
+        note_block(first_block_ + index * block_size_);
         if (run.payloads_follow_links) {
-          std::memmove(buffer + here.filled, link + kLinkSize, static_cast<std::size_t>(payload));
+          const std::uint64_t filled = index * payload_per_block;
+          std::memmove(buffer + filled, run.first_link + (index - run_first) * run.link_stride + kLinkSize,
+                       static_cast<std::size_t>(std::min(payload_per_block, size_ - filled)));
         }
       }
+      if (verified < run_end) return WalkStart{first_block_ + verified * block_size_, verified * payload_per_block};
     }
     return std::nullopt;
+  }
+
+  // How many blocks of the run [run_first, run_end) from its start arrived
+  // whole and link to the block after them; the chain's last block (number
+  // block_count - 1) needs only to have arrived, as its link is never
+  // followed.
+  std::uint64_t verified_blocks(const LandedRun& run, std::uint64_t run_first, std::uint64_t run_end,
+                                std::uint64_t block_count) const {
+    const std::uint64_t blocks = run_end - run_first;
+    const std::uint64_t payload_per_block = block_size_ - kLinkSize;
+    const std::uint64_t last_payload = std::min(payload_per_block, size_ - (run_end - 1) * payload_per_block);
+    // All but the run's last block are full, so they arrived whole when the
+    // bytes reach their end; the last one only when all of the run did.
+    const std::uint64_t span = (blocks - 1) * block_size_ + kLinkSize + last_payload;
+    const std::uint64_t arrived = run.bytes >= span ? blocks : std::min(blocks - 1, run.bytes / block_size_);
+    const std::uint64_t linked = run_end == block_count && arrived == blocks ? blocks - 1 : arrived;
+    // Links to check in batches without an early exit, so that the
+    // comparison runs over several links at once; the batch with a wrong link
+    // is then searched one link at a time. Offsets fit 32 bits (see read_runs).
+    const auto expected = [&](std::uint64_t k) {
+      return static_cast<std::uint32_t>(first_block_ + (run_first + k + 1) * block_size_);
+    };
+    const auto link = [&](std::uint64_t k) { return load_link(run.first_link + k * run.link_stride); };
+    std::uint64_t k = 0;
+    for (; k + kLinkBatch <= linked; k += kLinkBatch) {
+      std::uint32_t differs = 0;
+      for (std::uint64_t j = k; j < k + kLinkBatch; ++j) differs |= link(j) ^ expected(j);
+      if (differs != 0) break;
+    }
+    while (k < linked && link(k) == expected(k)) ++k;
+    return k == linked ? arrived : k;
   }
 
   // Block offsets fit 32 bits: they come from links or from runs kept below 4 GiB.
