@@ -271,7 +271,8 @@ TEST(BlockChains, ALinkChangedAnywhereInALongChainIsFollowed) {
                                           << (change == Change::EndsHere ? ", link 0" : ", link to itself"));
         // The last block's link is 0 already; it is given a link to itself
         // or one past the file, neither of which may be followed.
-        const std::uint32_t link = change == Change::LinksToItself ? chain[block] : last ? 0xFFFFFFF0 : 0;
+        std::uint32_t link = chain[block];
+        if (change == Change::EndsHere) link = last ? 0xFFFFFFF0 : 0;
         built.image.bytes = original;
         for (int b = 0; b < 4; ++b) built.image.bytes[chain[block] + b] = static_cast<std::uint8_t>(link >> (8 * b));
 

@@ -215,8 +215,8 @@ class ChainWalk {
   // any surprise (a link elsewhere, the end of the file, a failed read) hands
   // over at the first block not verified, so results and errors are those of
   // the walk.
-  std::optional<WalkStart> read_contiguous(std::uint8_t* buffer) const {
-    InPlaceRuns<File> runs(file_, buffer);
+  std::optional<WalkStart> read_contiguous(std::span<std::uint8_t> buffer) const {
+    InPlaceRuns<File> runs(file_, buffer.data());
     return read_runs(blocks_per_chunk(block_size_), runs);
   }
 
@@ -362,7 +362,7 @@ DatResult<void> read_chain_into(const ReadWindow& file, std::uint32_t block_size
 
   std::optional<WalkStart> rest = WalkStart{offset, 0};
   if (block_size > kLinkSize && buffer.size() >= size + chain_read_slack(block_size, size)) {
-    rest = chain.read_contiguous(buffer.data());
+    rest = chain.read_contiguous(buffer);
   }
   if (!rest) return {};
   return chain.walk(*rest, WalkMode::Read, buffer.data());
