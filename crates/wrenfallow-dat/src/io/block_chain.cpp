@@ -27,9 +27,11 @@ constexpr std::uint64_t kLargestPayloadStart = 0xFFFF'FFFF;
 // payload is moved.
 constexpr std::uint64_t kChunkBytes = std::uint64_t{1024} * 1024;
 // Into a new buffer (AppendedRuns), runs go through a scratch buffer of about
-// this many bytes. Measured on 1 MiB chains of 1024-byte blocks: three runs
-// cost less than one (its scratch and the output then no longer fit the cache
-// together) and less than five or more (each system call costs about 2 us).
+// this many bytes. Measured on 1 MiB chains of 1024-byte blocks: runs of 256
+// to 512 KiB cost about the same; runs of 128 KiB or less cost more (each
+// system call costs 1-2 us here); one run of the whole chain cost a hundred
+// times more, as its scratch and the result together made the allocator take
+// fresh pages, each a page fault, on every call.
 constexpr std::uint64_t kAppendedRunBytes = std::uint64_t{384} * 1024;
 // Links compared at once before looking for the one that differs.
 constexpr std::uint64_t kLinkBatch = 64;
