@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -241,6 +243,94 @@ TEST(BlockChains, AChainThatLeavesItsContiguousRunMidway) {
     ASSERT_TRUE(listed.bytes.has_value());
     EXPECT_TRUE(*listed.bytes == expected);
     EXPECT_EQ(listed.blocks, expected_blocks);
+  }
+}
+
+// One link changed in a 1 MiB chain of adjacent blocks, at the first block, on
+// either side of the places where the reader checks a batch of links or starts
+// another read, and at the last blocks: the reader must leave its fast path at
+// exactly that block, and the chain's last link must never be followed.
+TEST(BlockChains, ALinkChangedAnywhereInALongChainIsFollowed) {
+  struct Case {
+    std::uint32_t block_size;
+    std::vector<std::size_t> blocks;  // which block's link is changed, one per read
+  };
+  const std::vector<Case> cases = {
+      {1024, {0, 1, 63, 64, 65, 342, 343, 685, 686, 1027, 1028}},
+      {256, {0, 127, 128, 1387, 1388, 2775, 2776, 4160, 4161}},
+  };
+  enum class Change { EndsHere, LinksToItself };
+  for (const Case& c : cases) {
+    OneEntry::Built built = OneEntry(c.block_size, pattern(1 << 20, 11)).build();
+    const std::vector<std::uint32_t> chain = built.image.chains.front().block_offsets;
+    const Bytes original = built.image.bytes;
+    for (const std::size_t block : c.blocks) {
+      for (const Change change : {Change::EndsHere, Change::LinksToItself}) {
+        const bool last = block + 1 == chain.size();
+        SCOPED_TRACE(::testing::Message() << "block size " << c.block_size << ", block " << block
+                                          << (change == Change::EndsHere ? ", link 0" : ", link to itself"));
+        // The last block's link is 0 already; it is given a link to itself
+        // or one past the file, neither of which may be followed.
+        std::uint32_t link = chain[block];
+        if (change == Change::EndsHere) link = last ? 0xFFFFFFF0 : 0;
+        built.image.bytes = original;
+        for (int b = 0; b < 4; ++b) built.image.bytes[chain[block] + b] = static_cast<std::uint8_t>(link >> (8 * b));
+
+        std::vector<std::uint32_t> expected_blocks;
+        const Bytes expected =
+            walk_reference(built.image.bytes, c.block_size, built.offset, 1 << 20, &expected_blocks);
+        EXPECT_EQ(expected == pattern(1 << 20, 11), last) << "the change changes the content, but at the end";
+        const auto content = fetch(built.image);
+        ASSERT_TRUE(content.has_value()) << content.error().display();
+        EXPECT_TRUE(*content == expected);
+        const ChainRead listed = read_listing_blocks(built.image);
+        ASSERT_TRUE(listed.bytes.has_value()) << listed.bytes.error().display();
+        EXPECT_TRUE(*listed.bytes == expected);
+        EXPECT_EQ(listed.blocks, expected_blocks);
+      }
+    }
+  }
+}
+
+// A long chain of adjacent blocks read from its middle after the file was cut
+// short inside it: the blocks wholly in the file are read, and the read fails
+// with the end-of-input error where the walk would, having listed the blocks
+// whose links it read.
+TEST(BlockChains, ALongChainRunningIntoTheEndOfTheFileFailsThere) {
+  struct Case {
+    const char* name;
+    std::uint32_t block_size;
+    std::size_t first;       // the block the read starts at
+    std::size_t blocks;      // how many blocks' payload it asks for
+    std::size_t end_block;   // the file ends in or at this block
+    std::uint32_t end_into;  // this many bytes into it
+  };
+  const std::vector<Case> cases = {
+      {"inside a payload", 1024, 300, 400, 600, 100},
+      {"inside a link", 1024, 300, 400, 600, 2},
+      {"at a block's start", 1024, 300, 400, 600, 0},
+      {"inside a payload", 256, 1200, 1600, 2400, 100},
+      {"inside a link", 256, 1200, 1600, 2400, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.name << ", block size " << c.block_size);
+    OneEntry::Built built = OneEntry(c.block_size, pattern(1 << 20, 13)).build();
+    const std::vector<std::uint32_t> chain = built.image.chains.front().block_offsets;
+    const test_support::TempFile file(built.image.bytes);
+    const auto db = DatDatabase::open(file.path());
+    ASSERT_TRUE(db.has_value()) << db.error().display();
+    built.image.bytes.resize(chain[c.end_block] + c.end_into);
+    std::filesystem::resize_file(file.path(), built.image.bytes.size());
+
+    const auto size = static_cast<std::uint32_t>(c.blocks * (c.block_size - 4));
+    std::vector<std::uint32_t> expected_blocks;
+    EXPECT_THROW(walk_reference(built.image.bytes, c.block_size, chain[c.first], size, &expected_blocks),
+                 std::out_of_range);
+    std::vector<std::uint32_t> listed;
+    const auto read = db->read_file_data(chain[c.first], size, listed);
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error().display(), "IO error: failed to fill whole buffer");
+    EXPECT_EQ(listed, expected_blocks);
   }
 }
 

@@ -1,15 +1,12 @@
 #include "io/positioned_read.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <numeric>
-#include <string>
 #include <vector>
 
 #include "temp_file.hpp"
@@ -69,89 +66,6 @@ TEST(FillAt, StopsAtEndOfFileAndReportsOtherErrors) {
 
   ScriptedFile failing{counting_bytes(12), {{EINTR}, {EIO}}};
   got = fill_at(buffer, 0, [&](void* d, std::size_t n, off_t o) { return failing.read_at(d, n, o); });
-  ASSERT_FALSE(got.has_value());
-  EXPECT_EQ(got.error(), IoError::from_errno(EIO));
-}
-
-// The scripted file read through pieces: each call plays the next event, then
-// fills the pieces in turn from `offset`, as preadv does. Notes how many pieces
-// each call was given.
-struct ScriptedScatter {
-  ScriptedFile file;
-  std::vector<int> piece_counts;
-
-  ssize_t read_at(const iovec* pieces, int count, off_t offset) {
-    piece_counts.push_back(count);
-    std::size_t wanted = 0;
-    for (int i = 0; i < count; ++i) wanted += pieces[i].iov_len;
-    std::vector<std::uint8_t> run(wanted);
-    const ssize_t got = file.read_at(run.data(), run.size(), offset);
-    if (got <= 0) return got;
-    std::size_t placed = 0;
-    for (int i = 0; i < count && placed < static_cast<std::size_t>(got); ++i) {
-      const std::size_t n = std::min(pieces[i].iov_len, static_cast<std::size_t>(got) - placed);
-      std::memcpy(pieces[i].iov_base, run.data() + placed, n);
-      placed += n;
-    }
-    return got;
-  }
-};
-
-// Lengths of the pieces to fill, laid out one after another in one buffer.
-std::vector<iovec> pieces_over(std::vector<std::uint8_t>& buffer, const std::vector<std::size_t>& lengths) {
-  std::vector<iovec> pieces;
-  std::size_t at = 0;
-  for (const std::size_t length : lengths) {
-    pieces.push_back(iovec{buffer.data() + at, length});
-    at += length;
-  }
-  return pieces;
-}
-
-TEST(FillScatteredAt, FillsEveryPieceInTurnThroughShortAndInterruptedReads) {
-  struct Case {
-    std::string name;
-    std::vector<std::size_t> lengths;
-    std::vector<ScriptedFile::Event> script;
-    std::size_t content = 4096;   // bytes in the file
-    std::uint64_t offset = 10;
-    std::size_t expected;         // bytes read
-    std::size_t expected_calls;
-  };
-  const std::vector<Case> cases = {
-      {"one call fills all", {4, 20, 4, 20}, {}, 4096, 10, 48, 1},
-      {"empty pieces, first and between, are passed over", {0, 4, 0, 0, 20, 0}, {}, 4096, 10, 24, 1},
-      {"short reads end inside a piece and on a piece's end",
-       {4, 20, 4, 20}, {{0, 6}, {0, 18}, {0, 1}}, 4096, 10, 48, 4},
-      {"interrupted calls are repeated", {4, 20}, {{EINTR}, {0, 3}, {EINTR}}, 4096, 10, 24, 4},
-      {"the end of the file inside a piece", {4, 20, 4, 20}, {}, 40, 10, 30, 2},
-      {"the end of the file before the first byte", {4, 20}, {}, 40, 40, 0, 1},
-      {"more pieces than one call takes", std::vector<std::size_t>(IOV_MAX + 7, 2), {}, 4096, 1, std::size_t{2} * (IOV_MAX + 7), 2},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScriptedScatter scatter{ScriptedFile{counting_bytes(c.content), c.script}, {}};
-    std::size_t total = 0;
-    for (const std::size_t length : c.lengths) total += length;
-    std::vector<std::uint8_t> buffer(total);
-    std::vector<iovec> pieces = pieces_over(buffer, c.lengths);
-    const auto got = fill_scattered_at(pieces, c.offset,
-                                       [&](const iovec* p, int n, off_t o) { return scatter.read_at(p, n, o); });
-    ASSERT_TRUE(got.has_value()) << got.error().display();
-    EXPECT_EQ(*got, c.expected);
-    EXPECT_EQ(scatter.file.calls, c.expected_calls);
-    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*got),
-                           scatter.file.content.begin() + static_cast<std::ptrdiff_t>(c.offset)));
-    for (const int count : scatter.piece_counts) EXPECT_LE(count, IOV_MAX);
-  }
-}
-
-TEST(FillScatteredAt, ReportsASystemErrorEvenAfterPartOfTheRun) {
-  ScriptedScatter scatter{ScriptedFile{counting_bytes(64), {{0, 5}, {EINTR}, {EIO}}}, {}};
-  std::vector<std::uint8_t> buffer(24);
-  std::vector<iovec> pieces = pieces_over(buffer, {4, 20});
-  const auto got =
-      fill_scattered_at(pieces, 0, [&](const iovec* p, int n, off_t o) { return scatter.read_at(p, n, o); });
   ASSERT_FALSE(got.has_value());
   EXPECT_EQ(got.error(), IoError::from_errno(EIO));
 }

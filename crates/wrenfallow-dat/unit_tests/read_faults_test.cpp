@@ -3,10 +3,8 @@
 // after it was opened: each ends as such a failure really would.
 #include <gtest/gtest.h>
 #include <sys/types.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -41,8 +39,8 @@ struct FaultPlan {
 // The seam takes a plain function, so the plan it follows is global.
 FaultPlan plan;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): state of the injected pread
 
-// Counts a read (plain or scattered, one sequence for both) and says whether
-// it fails, and how: -1 with errno set, or 0 to go on.
+// Counts a read and says whether it fails, and how: -1 with errno set, or 0
+// to go on.
 int planned_failure() {
   const std::size_t call = ++plan.calls;
   if (plan.fault == Fault::Eio && call >= plan.at_call) {
@@ -64,34 +62,15 @@ ssize_t faulty_pread(int fd, void* data, std::size_t length, off_t offset) {
   return ::pread(fd, data, length, offset);
 }
 
-ssize_t faulty_preadv(int fd, const iovec* pieces, int count, off_t offset) {
-  if (planned_failure() != 0) return -1;
-  if (!planned_short()) return ::preadv(fd, pieces, count, offset);
-  // Half of the bytes asked for, which may end inside a piece.
-  std::size_t wanted = 0;
-  for (int i = 0; i < count; ++i) wanted += pieces[i].iov_len;
-  std::vector<iovec> half;
-  for (std::size_t left = wanted / 2, i = 0; left != 0; ++i) {
-    half.push_back(iovec{pieces[i].iov_base, std::min(left, pieces[i].iov_len)});
-    left -= half.back().iov_len;
-  }
-  if (half.empty()) return ::preadv(fd, pieces, count, offset);
-  return ::preadv(fd, half.data(), static_cast<int>(half.size()), offset);
-}
-
 class InjectedReads {
  public:
   explicit InjectedReads(FaultPlan p) {
     plan = p;
     pread_seam::set(&faulty_pread);
-    pread_seam::set_vectored(&faulty_preadv);
   }
   InjectedReads(const InjectedReads&) = delete;
   InjectedReads& operator=(const InjectedReads&) = delete;
-  ~InjectedReads() {
-    pread_seam::set(nullptr);
-    pread_seam::set_vectored(nullptr);
-  }
+  ~InjectedReads() { pread_seam::set(nullptr); }
 };
 
 Bytes content_for(std::uint32_t index) {
@@ -140,8 +119,8 @@ StepsRun run_steps(const std::filesystem::path& path, const std::vector<std::uin
   return run;
 }
 
-// Blocks of 256 (adjacent ones read at once, in place) and of 1024 (adjacent
-// ones read scattered, each payload straight into place).
+// Blocks of 256 and of 1024: chains of one block to a dozen, adjacent blocks
+// read many at a time.
 class ReadFaults : public ::testing::TestWithParam<std::uint32_t> {};
 
 TEST_P(ReadFaults, EveryReadOfOpenAndGetFile) {

@@ -1,20 +1,19 @@
 #include "block_chain.hpp"
 
 #include <fmt/format.h>
-#include <sys/uio.h>
 
 #include <algorithm>
 #include <array>
-#include <climits>
+#include <bit>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
 #include "format/block_link.hpp"
 #include "io/io_error.hpp"
 #include "io/read_window.hpp"
-#include "io/scattered_read.hpp"
 
 namespace wrenfallow::dat {
 namespace {
@@ -22,53 +21,60 @@ namespace {
 constexpr std::uint64_t kLinkSize = format::kBlockLinkSize;
 // Payload must start at an offset a 32-bit link could name.
 constexpr std::uint64_t kLargestPayloadStart = 0xFFFF'FFFF;
-// Runs of adjacent blocks are read in one of two ways (see InPlaceRuns and
-// ScatteredRuns). In place, a run of at most this many bytes is read at once:
+// Runs of adjacent blocks are read in one of two ways. Into a caller's
+// buffer (InPlaceRuns), a run of at most this many bytes is read at once:
 // enough to make system calls rare, little enough to stay in cache until its
 // payload is moved.
 constexpr std::uint64_t kChunkBytes = std::uint64_t{1024} * 1024;
-// Scattered, each block is two pieces of one read, so a run is as long as one
-// system call takes.
-constexpr std::uint64_t kBlocksPerScatteredRun = IOV_MAX / 2;
-// The system copies each piece of a scattered read with a cost of its own:
-// measured on 1 MiB chains, a scattered read took about 0.95 of the time of
-// reading in place with blocks of 1024, and about twice it with blocks of 256.
-constexpr std::uint32_t kSmallestScatteredBlock = 1024;
+// Into a new buffer (AppendedRuns), runs go through a scratch buffer of about
+// this many bytes. Measured on 1 MiB chains of 1024-byte blocks: runs of 256
+// to 512 KiB cost about the same; runs of 128 KiB or less cost more (each
+// system call costs 1-2 us here); one run of the whole chain cost a hundred
+// times more, as its scratch and the result together made the allocator take
+// fresh pages, each a page fault, on every call.
+constexpr std::uint64_t kAppendedRunBytes = std::uint64_t{384} * 1024;
+// Links compared at once before looking for the one that differs.
+constexpr std::uint64_t kLinkBatch = 64;
+
+// A block's link as a plain 32-bit load, which loops over many links can
+// vectorise (the byte-wise load of the format layer keeps them scalar).
+std::uint32_t load_link(const std::uint8_t* at) noexcept {
+  std::uint32_t link = 0;
+  std::memcpy(&link, at, sizeof link);
+  if constexpr (std::endian::native == std::endian::big) link = std::byteswap(link);
+  return link;
+}
 
 std::uint64_t blocks_per_chunk(std::uint32_t block_size) {
   return std::max<std::uint64_t>(1, kChunkBytes / block_size);
 }
 
-// Whether runs of adjacent blocks are read scattered: only straight from the
-// file (a read-ahead window serves a run with one copy from memory), and only
-// for blocks big enough to make that pay.
-template <class File>
-bool reads_scattered(std::uint32_t block_size) {
-  return std::is_same_v<File, PositionedFile> && block_size >= kSmallestScatteredBlock;
-}
-
 // A run of adjacent blocks to read: `blocks` blocks from file offset `at`,
 // each giving `payload_per_block` bytes except the last, which gives
-// `last_payload`; the first payload belongs at `out`.
+// `last_payload`; the chain's payload bytes before the run number `filled`.
 struct RunShape {
   std::uint64_t at;
   std::uint64_t blocks;
   std::uint32_t block_size;
   std::uint64_t last_payload;
-  std::uint8_t* out;
+  std::uint64_t filled;
+
+  // The run's bytes in the file, links included.
+  std::uint64_t span() const { return (blocks - 1) * block_size + kLinkSize + last_payload; }
+  std::uint64_t payload(std::uint64_t k) const { return k + 1 == blocks ? last_payload : block_size - kLinkSize; }
 };
 
 // What reading a run gave: how many of its bytes arrived (in file order,
 // links included; fewer than asked at the end of the file or after a failed
-// read), where the k-th block's link is (at first_link + k * link_stride),
-// and whether each payload still follows its link and must be moved into
-// place.
+// read), and where the k-th block's link is (at first_link + k * link_stride).
 struct LandedRun {
   std::uint64_t bytes;
   const std::uint8_t* first_link;
   std::uint64_t link_stride;
-  bool payloads_follow_links;
 };
+
+// Each way of reading runs has `read`, which reads a run, and `keep`, which
+// puts the payloads of its first `count` blocks, verified, in the output.
 
 // Reads a run with one plain read into the output as it lies in the file,
 // from where its first payload belongs; the payloads are moved down over the
@@ -76,43 +82,55 @@ struct LandedRun {
 template <class File>
 class InPlaceRuns {
  public:
-  explicit InPlaceRuns(const File& file) noexcept : file_(file) {}
+  InPlaceRuns(const File& file, std::uint8_t* out) noexcept : file_(file), out_(out) {}
 
   LandedRun read(const RunShape& run) const {
-    const std::uint64_t span = (run.blocks - 1) * run.block_size + kLinkSize + run.last_payload;
-    const auto got = file_.read_at_most(std::span(run.out, static_cast<std::size_t>(span)), run.at);
-    return LandedRun{got ? *got : 0, run.out, run.block_size, true};
+    const auto got = file_.read_at_most(std::span(out_ + run.filled, static_cast<std::size_t>(run.span())), run.at);
+    return LandedRun{got ? *got : 0, out_ + run.filled, run.block_size};
+  }
+
+  void keep(const RunShape& run, const LandedRun& landed, std::uint64_t count) const {
+    for (std::uint64_t k = 0; k < count; ++k) {
+      std::memmove(out_ + run.filled + k * (run.block_size - kLinkSize), landed.first_link + k * landed.link_stride + kLinkSize,
+                   static_cast<std::size_t>(run.payload(k)));
+    }
   }
 
  private:
   const File& file_;
+  std::uint8_t* out_;
 };
 
-// Reads a run with one scattered read that puts each payload straight where it
-// belongs in the output and each link into a small array of its own: one pass
-// over the bytes, and no spare bytes needed.
-class ScatteredRuns {
+// Reads a run with one plain read into a scratch buffer and appends each
+// payload to the output vector, which so grows from empty without first
+// being zeroed. Measured on 1 MiB chains, about 1.3 times the cost of zeroing
+// a buffer and reading the bytes into it with one call, where a zeroed output
+// filled by a scattered read that puts each payload in place (the system pays
+// for each of its pieces) took 1.5-1.6 times, and one read in place with the
+// payloads moved down over the links (blocks of 256) 1.6-1.7 times.
+template <class File>
+class AppendedRuns {
  public:
-  // The arrays are left unzeroed: each run sets what it reads, and a short
-  // chain uses only the first few of their 18 KiB.
-  explicit ScatteredRuns(const PositionedFile& file) noexcept : file_(file) {}  // NOLINT(*-member-init)
+  // `scratch` must hold the span of every run read.
+  AppendedRuns(const File& file, std::span<std::uint8_t> scratch, std::vector<std::uint8_t>& out) noexcept
+      : file_(file), scratch_(scratch), out_(out) {}
 
-  LandedRun read(const RunShape& run) {
-    const std::uint64_t payload_per_block = run.block_size - kLinkSize;
-    for (std::uint64_t k = 0; k < run.blocks; ++k) {
-      pieces_[2 * k] = iovec{links_[k].data(), kLinkSize};
-      pieces_[2 * k + 1] = iovec{run.out + k * payload_per_block,
-                                 static_cast<std::size_t>(k + 1 == run.blocks ? run.last_payload : payload_per_block)};
+  LandedRun read(const RunShape& run) const {
+    const auto got = file_.read_at_most(scratch_.first(static_cast<std::size_t>(run.span())), run.at);
+    return LandedRun{got ? *got : 0, scratch_.data(), run.block_size};
+  }
+
+  void keep(const RunShape& run, const LandedRun& landed, std::uint64_t count) const {
+    for (std::uint64_t k = 0; k < count; ++k) {
+      const std::uint8_t* const payload = landed.first_link + k * landed.link_stride + kLinkSize;
+      out_.insert(out_.end(), payload, payload + run.payload(k));
     }
-    const auto got =
-        read_scattered_at(file_, std::span(pieces_.data(), static_cast<std::size_t>(2 * run.blocks)), run.at);
-    return LandedRun{got ? *got : 0, links_.front().data(), kLinkSize, false};
   }
 
  private:
-  const PositionedFile& file_;
-  std::array<std::array<std::uint8_t, kLinkSize>, kBlocksPerScatteredRun> links_;
-  std::array<iovec, 2 * kBlocksPerScatteredRun> pieces_;
+  const File& file_;
+  std::span<std::uint8_t> scratch_;
+  std::vector<std::uint8_t>& out_;
 };
 
 // Brent's cycle detection over the sequence of block offsets a walk visits:
@@ -194,20 +212,30 @@ class ChainWalk {
   // The common case, fast: blocks that follow each other in the file. Runs
   // of adjacent blocks are read at once; then each block's link is checked
   // against the block assumed to follow, and its payload put in place. Needs
-  // chain_read_slack bytes past `size_` in `buffer` unless the runs are read
-  // scattered. Yields where the block-by-block walk must take over (nullopt
-  // when the buffer is complete); any surprise (a link elsewhere, the end of
-  // the file, a failed read) hands over at the first block not verified, so
-  // results and errors are those of the walk.
-  std::optional<WalkStart> read_contiguous(std::uint8_t* buffer) const {
-    if constexpr (std::is_same_v<File, PositionedFile>) {
-      if (reads_scattered<File>(block_size_)) {
-        ScatteredRuns runs(file_);
-        return read_runs(buffer, kBlocksPerScatteredRun, runs);
-      }
-    }
-    InPlaceRuns<File> runs(file_);
-    return read_runs(buffer, blocks_per_chunk(block_size_), runs);
+  // chain_read_slack bytes past `size_` in `buffer`. Yields where the
+  // block-by-block walk must take over (nullopt when the buffer is complete);
+  // any surprise (a link elsewhere, the end of the file, a failed read) hands
+  // over at the first block not verified, so results and errors are those of
+  // the walk.
+  std::optional<WalkStart> read_contiguous(std::span<std::uint8_t> buffer) const {
+    InPlaceRuns<File> runs(file_, buffer.data());
+    return read_runs(blocks_per_chunk(block_size_), runs);
+  }
+
+  // read_contiguous into an output that grows: appends to `out` (empty) the
+  // payload of each block it verified, so that the walk takes over at
+  // out.size() payload bytes.
+  std::optional<WalkStart> append_contiguous(std::vector<std::uint8_t>& out) const {
+    const std::uint64_t block_count = blocks_for(size_);
+    if (!within_links(block_count)) return WalkStart{first_block_, 0};
+    // Runs of equal length, so that none is a short one costing a system
+    // call of its own; the first is the longest.
+    const std::uint64_t runs = (block_count * block_size_ + kAppendedRunBytes - 1) / kAppendedRunBytes;
+    const std::uint64_t per_run = (block_count + runs - 1) / runs;
+    const auto scratch_bytes = static_cast<std::size_t>(run_shape(0, per_run, block_count).span());
+    const auto scratch = std::make_unique_for_overwrite<std::uint8_t[]>(scratch_bytes);
+    AppendedRuns<File> appended(file_, std::span(scratch.get(), scratch_bytes), out);
+    return read_runs(per_run, appended);
   }
 
   // The walk without a buffer, for a size the file cannot hold: yields the
@@ -220,33 +248,70 @@ class ChainWalk {
   }
 
  private:
-  template <class Runs>
-  std::optional<WalkStart> read_runs(std::uint8_t* buffer, std::uint64_t per_run, Runs& runs) const {
+  // Blocks of full size (block_size_ >= 5) that hold `size` payload bytes.
+  std::uint64_t blocks_for(std::uint64_t size) const {
     const std::uint64_t payload_per_block = block_size_ - kLinkSize;
-    const std::uint64_t block_count = (size_ + payload_per_block - 1) / payload_per_block;
-    if (first_block_ + block_count * block_size_ > kLargestPayloadStart + 1) return WalkStart{first_block_, 0};
+    return (size + payload_per_block - 1) / payload_per_block;
+  }
 
+  // Whether the chain's blocks, laid one after another, stay where 32-bit
+  // links can name them (else the walk reads it, and fails where it must).
+  bool within_links(std::uint64_t block_count) const {
+    return first_block_ + block_count * block_size_ <= kLargestPayloadStart + 1;
+  }
+
+  // The run of at most `per_run` blocks that starts with block `run_first`.
+  RunShape run_shape(std::uint64_t run_first, std::uint64_t per_run, std::uint64_t block_count) const {
+    const std::uint64_t payload_per_block = block_size_ - kLinkSize;
+    const std::uint64_t run_end = std::min(block_count, run_first + per_run);
+    return RunShape{first_block_ + run_first * block_size_, run_end - run_first, block_size_,
+                    std::min(payload_per_block, size_ - (run_end - 1) * payload_per_block),
+                    run_first * payload_per_block};
+  }
+
+  template <class Runs>
+  std::optional<WalkStart> read_runs(std::uint64_t per_run, Runs& runs) const {
+    const std::uint64_t block_count = blocks_for(size_);
+    if (!within_links(block_count)) return WalkStart{first_block_, 0};
     for (std::uint64_t run_first = 0; run_first < block_count; run_first += per_run) {
-      const std::uint64_t run_end = std::min(block_count, run_first + per_run);
-      const LandedRun run = runs.read(RunShape{first_block_ + run_first * block_size_, run_end - run_first, block_size_,
-                                               std::min(payload_per_block, size_ - (run_end - 1) * payload_per_block),
-                                               buffer + run_first * payload_per_block});
-      for (std::uint64_t index = run_first; index < run_end; ++index) {
-        const WalkStart here{first_block_ + index * block_size_, index * payload_per_block};
-        const std::uint64_t k = index - run_first;
-        const std::uint8_t* const link = run.first_link + k * run.link_stride;
-        const std::uint64_t payload = std::min(payload_per_block, size_ - here.filled);
-        if (k * block_size_ + kLinkSize + payload > run.bytes) return here;
-        // The last block's link is never followed, whatever it holds.
-        const bool last = index + 1 == block_count;
-        if (!last && format::load_block_link(link) != here.block + block_size_) return here;
-        note_block(here.block);
-        if (run.payloads_follow_links) {
-          std::memmove(buffer + here.filled, link + kLinkSize, static_cast<std::size_t>(payload));
-        }
+      const RunShape shape = run_shape(run_first, per_run, block_count);
+      const LandedRun run = runs.read(shape);
+      const std::uint64_t verified = verified_blocks(shape, run, run_first + shape.blocks == block_count);
+      if (blocks_ != nullptr) {
+        for (std::uint64_t k = 0; k < verified; ++k) note_block(shape.at + k * block_size_);
+      }
+      runs.keep(shape, run, verified);
+      if (verified < shape.blocks) {
+        return WalkStart{shape.at + verified * block_size_, shape.filled + verified * (block_size_ - kLinkSize)};
       }
     }
     return std::nullopt;
+  }
+
+  // How many blocks of the run, from its start, arrived whole and link to
+  // the block after them; the chain's last block (when the run `ends_chain`)
+  // needs only to have arrived, as its link is never followed.
+  static std::uint64_t verified_blocks(const RunShape& shape, const LandedRun& run, bool ends_chain) {
+    // All but the run's last block are full, so they arrived whole when the
+    // bytes reach their end; the last one only when all of the run did.
+    const std::uint64_t arrived =
+        run.bytes >= shape.span() ? shape.blocks : std::min(shape.blocks - 1, run.bytes / shape.block_size);
+    const std::uint64_t linked = ends_chain && arrived == shape.blocks ? shape.blocks - 1 : arrived;
+    // Links are checked in batches without an early exit, so that the
+    // comparison runs over several links at once; the batch with a wrong link
+    // is then searched one link at a time. Offsets fit 32 bits (within_links).
+    const auto expected = [&](std::uint64_t k) {
+      return static_cast<std::uint32_t>(shape.at + (k + 1) * shape.block_size);
+    };
+    const auto link = [&](std::uint64_t k) { return load_link(run.first_link + k * run.link_stride); };
+    std::uint64_t k = 0;
+    for (; k + kLinkBatch <= linked; k += kLinkBatch) {
+      std::uint32_t differs = 0;
+      for (std::uint64_t j = k; j < k + kLinkBatch; ++j) differs |= link(j) ^ expected(j);
+      if (differs != 0) break;
+    }
+    while (k < linked && link(k) == expected(k)) ++k;
+    return k == linked ? arrived : k;
   }
 
   // Block offsets fit 32 bits: they come from links or from runs kept below 4 GiB.
@@ -291,56 +356,36 @@ std::size_t chain_read_slack(std::uint32_t block_size, std::uint64_t size) {
   return static_cast<std::size_t>(kLinkSize * std::min(block_count, blocks_per_chunk(block_size)));
 }
 
-namespace {
-
-// The spare bytes past `size` that runs of adjacent blocks read from a File
-// need (none when they are read scattered).
-template <class File>
-std::size_t run_slack(std::uint32_t block_size, std::uint64_t size) {
-  return reads_scattered<File>(block_size) ? 0 : chain_read_slack(block_size, size);
-}
-
-// read_chain_into over a PositionedFile or a ReadWindow.
-template <class File>
-DatResult<void> read_chain_through(const File& file, std::uint32_t block_size, std::uint32_t offset,
-                                   std::uint64_t size, std::span<std::uint8_t> buffer,
-                                   std::vector<std::uint32_t>* blocks) {
+DatResult<void> read_chain_into(const ReadWindow& file, std::uint32_t block_size, std::uint32_t offset,
+                                std::uint64_t size, std::span<std::uint8_t> buffer) {
   if (size == 0) return {};
-  const ChainWalk chain(file, block_size, offset, size, blocks);
+  const ChainWalk chain(file, block_size, offset, size, nullptr);
   if (size > file.length()) return std::unexpected(chain.oversize_error());
 
   std::optional<WalkStart> rest = WalkStart{offset, 0};
-  if (block_size > kLinkSize && buffer.size() >= size + run_slack<File>(block_size, size)) {
-    rest = chain.read_contiguous(buffer.data());
+  if (block_size > kLinkSize && buffer.size() >= size + chain_read_slack(block_size, size)) {
+    rest = chain.read_contiguous(buffer);
   }
   if (!rest) return {};
   return chain.walk(*rest, WalkMode::Read, buffer.data());
 }
 
-}  // namespace
-
-DatResult<void> read_chain_into(const PositionedFile& file, std::uint32_t block_size, std::uint32_t offset,
-                                std::uint64_t size, std::span<std::uint8_t> buffer,
-                                std::vector<std::uint32_t>* blocks) {
-  return read_chain_through(file, block_size, offset, size, buffer, blocks);
-}
-
-DatResult<void> read_chain_into(const ReadWindow& file, std::uint32_t block_size, std::uint32_t offset,
-                                std::uint64_t size, std::span<std::uint8_t> buffer) {
-  return read_chain_through(file, block_size, offset, size, buffer, nullptr);
-}
-
 DatResult<std::vector<std::uint8_t>> read_chain(const PositionedFile& file, std::uint32_t block_size,
                                                 std::uint32_t offset, std::uint32_t size,
                                                 std::vector<std::uint32_t>* blocks) {
-  if (size > file.length()) {
-    return std::unexpected(ChainWalk(file, block_size, offset, size, blocks).oversize_error());
+  const ChainWalk chain(file, block_size, offset, size, blocks);
+  if (size > file.length()) return std::unexpected(chain.oversize_error());
+  std::vector<std::uint8_t> data;
+  std::optional<WalkStart> rest = WalkStart{offset, 0};
+  if (size != 0 && block_size > kLinkSize) {
+    data.reserve(size);
+    rest = chain.append_contiguous(data);
   }
-  std::vector<std::uint8_t> data(size + run_slack<PositionedFile>(block_size, size));
-  if (auto read = read_chain_into(file, block_size, offset, size, data, blocks); !read) {
-    return std::unexpected(read.error());
+  if (rest) {
+    // The walk goes on where the runs stopped; only what it reads is zeroed first.
+    data.resize(size);
+    if (auto walked = chain.walk(*rest, WalkMode::Read, data.data()); !walked) return std::unexpected(walked.error());
   }
-  data.resize(size);
   return data;
 }
 

@@ -32,27 +32,23 @@ constexpr std::uint64_t block_payload(std::uint32_t link, std::uint32_t block_si
 std::size_t chain_read_slack(std::uint32_t block_size, std::uint64_t size);
 
 // Fills the first `size` bytes of `buffer` (which must hold at least that
-// many) with the chain's first `size` payload bytes; bytes after them are
-// scratch. Adjacent blocks are read many at a time; with less than
-// chain_read_slack spare bytes, blocks too small for a scattered read (which
-// puts each payload in place) are read block by block.
+// many) with the chain's first `size` payload bytes, read through a
+// read-ahead window; bytes after them are scratch. Adjacent blocks are read
+// many at a time when the buffer has chain_read_slack spare bytes, otherwise
+// block by block.
 // Errors: Io for a failed read; Corruption for a linked block with block_size
 // below 4, a block whose payload would start beyond 4 GiB, a loop of
 // payload-less blocks, or a size larger than the file that the chain could
 // only deliver by reading blocks more than once.
-DatResult<void> read_chain_into(const PositionedFile& file, std::uint32_t block_size,
-                                std::uint32_t offset, std::uint64_t size, std::span<std::uint8_t> buffer,
-                                std::vector<std::uint32_t>* blocks = nullptr);
-
-// read_chain_into through a read-ahead window (without listing blocks): the
-// same bytes and the same errors, from fewer reads when chains lie together.
 DatResult<void> read_chain_into(const ReadWindow& file, std::uint32_t block_size, std::uint32_t offset,
                                 std::uint64_t size, std::span<std::uint8_t> buffer);
 
-// The chain's first `size` payload bytes in a new buffer. A size larger than
-// the file is refused, as above, before the buffer is allocated. With
-// `blocks`, each block whose link was taken in is appended to it, in chain
-// order, also on failure.
+// The chain's first `size` payload bytes in a new buffer, straight from the
+// file, with the same errors as read_chain_into. A size larger than the file
+// is refused before anything is allocated; while reading, a scratch buffer
+// of at most 384 KiB and one block (and no more than the chain's bytes in the
+// file) is used besides the result. With `blocks`, each block whose link was taken in is appended
+// to it, in chain order, also on failure.
 DatResult<std::vector<std::uint8_t>> read_chain(const PositionedFile& file, std::uint32_t block_size,
                                                 std::uint32_t offset, std::uint32_t size,
                                                 std::vector<std::uint32_t>* blocks = nullptr);
