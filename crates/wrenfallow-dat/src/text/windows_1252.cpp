@@ -145,28 +145,6 @@ std::size_t decoded_size(std::span<const std::uint8_t> bytes) {
   return size;
 }
 
-// Almost every name in real archives is plain ASCII, which reads the same in
-// UTF-8. Reading whole words, the last one overlapping the one before, keeps
-// the test to a few loads with no byte-by-byte tail.
-bool is_ascii(std::span<const std::uint8_t> bytes) {
-  const std::uint8_t* p = bytes.data();
-  const std::size_t n = bytes.size();
-  std::uint64_t seen = 0;
-  if (n >= kWord) {
-    for (std::size_t i = 0; i + kWord <= n; i += kWord) seen |= load_word(p + i);
-    seen |= load_word(p + n - kWord);
-  } else if (n >= 4) {
-    std::uint32_t first = 0;
-    std::uint32_t last = 0;
-    std::memcpy(&first, p, sizeof first);
-    std::memcpy(&last, p + n - 4, sizeof last);
-    seen = first | last;
-  } else {
-    for (std::size_t i = 0; i < n; ++i) seen |= p[i];
-  }
-  return (seen & kHighBits) == 0;
-}
-
 // Stores `byte`'s form exactly, byte by byte: for the end of a text, where
 // the scratch of a whole word would run past it.
 char* put_form_exact(char* dest, std::uint8_t byte) {
@@ -206,14 +184,16 @@ void write_forms(char* dest, std::size_t size, std::span<const std::uint8_t> byt
 }  // namespace
 
 void decode_windows_1252_into(std::span<const std::uint8_t> bytes, std::string& out) {
-  if (is_ascii(bytes)) {
+  // Every byte from 0x80 up adds to the length, so a text whose decoded
+  // length is its own is plain ASCII, which reads the same in UTF-8.
+  const std::size_t size = decoded_size(bytes);
+  if (size == bytes.size()) {
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): char may alias any byte
     out.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return;
   }
-  // The exact length first, then one pass straight into the string, so the
-  // text is written once, where it stays.
-  const std::size_t size = decoded_size(bytes);
+  // One pass straight into the string, so the text is written once, where
+  // it stays.
   out.resize_and_overwrite(size, [&](char* dest, std::size_t) {
     write_forms(dest, size, bytes);
     return size;
