@@ -92,112 +92,92 @@ std::uint64_t load_word(const std::uint8_t* p) {
   return word;
 }
 
-// Bit k is set when byte 0x80 + k takes three bytes in UTF-8 (the others
-// of 0x80-0x9F take two, like every byte from 0xA0 up).
-constexpr std::uint32_t make_three_byte_set() {
-  std::uint32_t set = 0;
-  for (unsigned k = 0; k < 32; ++k) {
-    if (kTable[0x80 + k].size == 3) set |= std::uint32_t{1} << k;
-  }
-  return set;
-}
-
-constexpr std::uint32_t kThreeByteSet = make_three_byte_set();
-
-// What the eight bytes of `word` add to the decoded length, with no table
-// lookup per byte: one per byte from 0x80 up, and one more for each byte of
-// 0x80-0x9F whose form is three bytes long. The byte order of the word does
-// not matter.
-std::size_t word_growth(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101'0101'0101'0101ULL;
-  constexpr std::uint64_t kLow7 = 0x7F7F'7F7F'7F7F'7F7FULL;
-  const std::uint64_t high = word & kHighBits;
-  if (high == 0) return 0;
-  // The high bits, one per byte, summed into the top byte.
-  std::size_t growth = ((high >> 7) * kOnes) >> 56;
-  // Bytes whose top three bits are 100: those of 0x80-0x9F.
-  const std::uint64_t y = (word & 0xE0E0'E0E0'E0E0'E0E0ULL) ^ kHighBits;
-  std::uint64_t low_range = ~(((y & kLow7) + kLow7) | y) & kHighBits;
-  while (low_range != 0) {
-    const int top = std::countr_zero(low_range);
-    growth += (kThreeByteSet >> ((word >> (top - 7)) & 0x1F)) & 1;
-    low_range &= low_range - 1;
-  }
-  return growth;
-}
-
-// The decoded length: the input's, plus what each non-ASCII byte adds, a
-// word at a time; the last partial word is read overlapping the one before
-// it, its bytes already counted shifted out.
+// The decoded length: the input's, plus what each non-ASCII byte adds. Words
+// of eight ASCII bytes add nothing and are passed over whole.
 std::size_t decoded_size(std::span<const std::uint8_t> bytes) {
   const std::uint8_t* p = bytes.data();
-  const std::size_t n = bytes.size();
-  std::size_t size = n;
-  if (std::endian::native != std::endian::little || n < kWord) {
-    for (const std::uint8_t byte : bytes) size += kGrowth[byte];
-    return size;
+  const std::uint8_t* const end = p + bytes.size();
+  std::size_t size = bytes.size();
+  for (; end - p >= static_cast<std::ptrdiff_t>(kWord); p += kWord) {
+    if ((load_word(p) & kHighBits) == 0) continue;
+    for (std::size_t i = 0; i < kWord; ++i) size += kGrowth[p[i]];
   }
-  std::size_t i = 0;
-  for (; i + kWord <= n; i += kWord) size += word_growth(load_word(p + i));
-  if (const std::size_t rest = n - i; rest != 0) {
-    size += word_growth(load_word(p + n - kWord) >> (8 * (kWord - rest)));
-  }
+  for (; p != end; ++p) size += kGrowth[*p];
   return size;
 }
 
-// Stores `byte`'s form exactly, byte by byte: for the end of a text, where
-// the scratch of a whole word would run past it.
-char* put_form_exact(char* dest, std::uint8_t byte) {
-  const Utf8Form& form = kTable[byte];
-  for (unsigned i = 0; i < form.size; ++i) dest[i] = static_cast<char>(form.bytes >> (8 * i));
-  return dest + form.size;
+// Almost every name in real archives is plain ASCII, which reads the same in
+// UTF-8. Reading whole words, the last one overlapping the one before, keeps
+// the test to a few loads with no byte-by-byte tail.
+bool is_ascii(std::span<const std::uint8_t> bytes) {
+  const std::uint8_t* p = bytes.data();
+  const std::size_t n = bytes.size();
+  std::uint64_t seen = 0;
+  if (n >= kWord) {
+    for (std::size_t i = 0; i + kWord <= n; i += kWord) seen |= load_word(p + i);
+    seen |= load_word(p + n - kWord);
+  } else if (n >= 4) {
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    std::memcpy(&first, p, sizeof first);
+    std::memcpy(&last, p + n - 4, sizeof last);
+    seen = first | last;
+  } else {
+    for (std::size_t i = 0; i < n; ++i) seen |= p[i];
+  }
+  return (seen & kHighBits) == 0;
 }
 
-// Writes the forms of `bytes` to `dest`, which has room for exactly `size`
-// bytes and the terminator (whose place may be written: it is set
-// afterwards). A whole word is stored per byte while it ends within that
-// room; the last few forms are stored exactly. Texts longer than a name
-// also copy runs of eight ASCII bytes as one word. Every other byte goes
-// through the table, ASCII included, which costs less than branching on it
-// when ASCII and other bytes alternate, as they do in accented words.
+// Names: one pass into a buffer on the stack sized for the longest possible
+// result (every byte three bytes long, plus the scratch of the last store),
+// then one copy into the string. Every byte goes through the table, ASCII
+// included, which costs less than branching on it when ASCII and other bytes
+// alternate, as they do in accented words. (Working out the exact length
+// first and writing straight into the string measured slower: a second pass
+// over the bytes costs more than the short copy.)
 constexpr std::size_t kShortInput = 96;
 
-void write_forms(char* dest, std::size_t size, std::span<const std::uint8_t> bytes) {
-  char* const word_end = dest + size + 1;
-  const std::uint8_t* p = bytes.data();
-  const std::uint8_t* const end = p + bytes.size();
-  const bool ascii_runs = bytes.size() > kShortInput;
-  while (p != end && word_end - dest >= static_cast<std::ptrdiff_t>(sizeof(std::uint32_t))) {
-    if (ascii_runs) {
+void decode_short(std::span<const std::uint8_t> bytes, std::string& out) {
+  std::array<char, kShortInput * 3 + sizeof(std::uint32_t)> buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
+  char* dest = buffer.data();
+  for (const std::uint8_t byte : bytes) dest = put_form(dest, byte);
+  out.assign(buffer.data(), dest);
+}
+
+// Longer texts: the exact length first, then a pass that copies runs of
+// eight ASCII bytes as one word and the other bytes through the table.
+void decode_long(std::span<const std::uint8_t> bytes, std::string& out) {
+  const std::size_t size = decoded_size(bytes);
+  // The last form's word may reach three bytes past the text.
+  out.resize_and_overwrite(size + sizeof(std::uint32_t), [&](char* dest, std::size_t) {
+    const std::uint8_t* p = bytes.data();
+    const std::uint8_t* const end = p + bytes.size();
+    while (p != end) {
       while (end - p >= static_cast<std::ptrdiff_t>(kWord) && (load_word(p) & kHighBits) == 0) {
         std::memcpy(dest, p, kWord);
         dest += kWord;
         p += kWord;
       }
-      if (p == end || word_end - dest < static_cast<std::ptrdiff_t>(sizeof(std::uint32_t))) break;
+      if (p == end) break;
+      dest = put_form(dest, *p++);
     }
-    dest = put_form(dest, *p++);
-  }
-  for (; p != end; ++p) dest = put_form_exact(dest, *p);
+    return size;
+  });
 }
 
 }  // namespace
 
 void decode_windows_1252_into(std::span<const std::uint8_t> bytes, std::string& out) {
-  // Every byte from 0x80 up adds to the length, so a text whose decoded
-  // length is its own is plain ASCII, which reads the same in UTF-8.
-  const std::size_t size = decoded_size(bytes);
-  if (size == bytes.size()) {
+  if (is_ascii(bytes)) {
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): char may alias any byte
     out.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return;
   }
-  // One pass straight into the string, so the text is written once, where
-  // it stays.
-  out.resize_and_overwrite(size, [&](char* dest, std::size_t) {
-    write_forms(dest, size, bytes);
-    return size;
-  });
+  if (bytes.size() <= kShortInput) {
+    decode_short(bytes, out);
+  } else {
+    decode_long(bytes, out);
+  }
 }
 
 }  // namespace wrenfallow::dat::text_detail
