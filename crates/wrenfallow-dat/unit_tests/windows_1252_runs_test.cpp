@@ -44,10 +44,11 @@ TEST(Windows1252Runs, OneHighByteAtEveryPositionOfEveryLength) {
   }
 }
 
-// The decoded length is worked out eight bytes at a time, the last word read
-// overlapping the one before: every byte from 0x80 up (each adds one or two
-// bytes to the length), at every position of every length across three
-// words, must give the text and the length the table gives.
+// The test for plain ASCII reads eight bytes at a time, the last word
+// overlapping the one before, and a non-ASCII text is sized from the forms
+// of its bytes: every byte from 0x80 up (each adds one or two bytes to the
+// length), at every position of every length across three words, must give
+// the text the table gives.
 TEST(Windows1252Runs, EveryHighByteAtEveryPositionAcrossWords) {
   for (std::size_t length = 1; length <= 24; ++length) {
     for (std::size_t at = 0; at < length; ++at) {
