@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -15,6 +16,7 @@
 
 #include "item_names.hpp"
 #include "wrenfallow/dat/file_type/dual_did_mapper.hpp"
+#include "wrenfallow/dat/text/decode.hpp"
 #include "wrenfallow/dat/writer/dual_did_mapper_encoder.hpp"
 #include "wrenfallow/small_block_pool.hpp"
 
@@ -168,6 +170,32 @@ void BM_BuildFourMapsFloor(benchmark::State& state) {
   report_rates(state, w);
 }
 
+// The names alone: the generator's item names (5 to 40 bytes, most with
+// windows-1252 letters or punctuation from 0x80-0x9F) turned into text one
+// after another, each string freed before the next, so that the figure is
+// the decoder's and not the cache misses of a map being filled.
+void BM_DecodeItemNameTexts(benchmark::State& state) {
+  constexpr std::size_t kNames = 4096;
+  wrenfallow::dat::sample::DeterministicRandom random(1252);
+  std::vector<std::string> names;
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < kNames; ++i) {
+    names.push_back(wrenfallow::dat::sample::item_name(random));
+    bytes += names.back().size();
+  }
+  for ([[maybe_unused]] auto _ : state) {
+    for (const std::string& name : names) {
+      // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): char may alias any byte
+      std::string text = wrenfallow::dat::decode_text(std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
+      benchmark::DoNotOptimize(text);
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.counters["names"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * kNames), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_DecodeItemNameTexts)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DecodeDualDidMapper, random_ascii, Names::RandomAscii, Blocks::Heap)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DecodeDualDidMapper, item_names, Names::ItemNames, Blocks::Heap)

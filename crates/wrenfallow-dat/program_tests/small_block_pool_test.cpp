@@ -5,10 +5,12 @@
 // thread that kept the blocks has ended.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <set>
 #include <thread>
 #include <vector>
@@ -100,6 +102,31 @@ TEST(SmallBlockPool, FreedBlocksAreReusedWithinTheirSizeClass) {
   for (void* block : other_class) EXPECT_EQ(std::set<void*>(first.begin(), first.end()).count(block), 0U);
   free_all(second);
   free_all(other_class);
+}
+
+// A thread gets its own freed blocks back lowest address first, whatever
+// order it freed them in: names decoded one batch after another land in
+// consecutive memory, not wherever the last batch's blocks happened to be
+// freed. A block freed below the ones handed out last comes back at once.
+TEST(SmallBlockPool, FreedBlocksComeBackLowestAddressFirst) {
+  const pool::PoolingScope pooling;
+  constexpr std::size_t kSize = 96;  // a class the tests above use little
+  constexpr std::size_t kCount = 2000;  // three chunks' worth
+  std::vector<void*> first = allocate_many(kCount, kSize);
+  for (std::size_t i = 1; i < kCount; ++i) ASSERT_LT(address(first[i - 1]), address(first[i])) << i;
+
+  std::vector<void*> shuffled = first;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(96));
+  free_all(shuffled);
+  const std::vector<void*> second = allocate_many(kCount, kSize);
+  EXPECT_EQ(second, first) << "not the same blocks in ascending order";
+
+  ASSERT_TRUE(pool::deallocate(second[10]));
+  EXPECT_EQ(pool::allocate(kSize), second[10]);
+  void* next = pool::allocate(kSize);
+  EXPECT_GT(address(next), address(second.back()));
+  EXPECT_TRUE(pool::deallocate(next));
+  free_all(second);
 }
 
 // Blocks freed by a thread that does not pool, and blocks kept by a pooling

@@ -122,7 +122,19 @@ TEST(DualDidMapperTest, LaterDuplicateKeysReplaceEarlierOnes) {
   DualDidMapperEntries entries;
   entries.id = 0x27000002;
   entries.client_enum_to_id = {{10, 20}, {10, 30}};
-  entries.client_enum_to_name = {{1, "first"}, {2, "other"}, {1, "second"}};
+  // A repeated name is decoded into the string the earlier one left: a long
+  // text over a short one and a short one over a long one must both come out
+  // exactly, whichever decoder (ASCII, windows-1252, a byte-order mark) wrote
+  // the earlier text.
+  entries.client_enum_to_name = {{1, "first"},
+                                 {2, "other"},
+                                 {1, "second"},
+                                 {3, std::string(40, '\xE9')},
+                                 {3, "\xE9t"},
+                                 {4, "a"},
+                                 {4, std::string(50, '\x80')},
+                                 {6, "\xEF\xBB\xBF\xE2\x82\xAC\xE2\x82\xAC"},
+                                 {6, "caf\xE9"}};
   entries.server_enum_to_id = {{7, 1}, {8, 2}, {7, 3}, {7, 4}};
   entries.server_enum_to_name = {{5, "x"}, {5, ""}};
   const Bytes bytes = encode(entries);
@@ -131,7 +143,13 @@ TEST(DualDidMapperTest, LaterDuplicateKeysReplaceEarlierOnes) {
   const auto record = DualDidMapper::read_le(cursor);
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->client_enum_to_id, (DualDidMapper::IdMap{{10, 30}}));
-  EXPECT_EQ(record->client_enum_to_name, (DualDidMapper::NameMap{{1, "second"}, {2, "other"}}));
+  std::string euros;
+  for (int i = 0; i < 50; ++i) euros += "\u20AC";
+  EXPECT_EQ(record->client_enum_to_name, (DualDidMapper::NameMap{{1, "second"},
+                                                                 {2, "other"},
+                                                                 {3, "\u00E9t"},
+                                                                 {4, euros},
+                                                                 {6, "caf\u00E9"}}));
   EXPECT_EQ(record->server_enum_to_id, (DualDidMapper::IdMap{{7, 4}, {8, 2}}));
   EXPECT_EQ(record->server_enum_to_name, (DualDidMapper::NameMap{{5, ""}}));
   EXPECT_EQ(cursor.position(), bytes.size());

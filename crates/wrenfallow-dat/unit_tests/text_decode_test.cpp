@@ -11,6 +11,7 @@
 namespace {
 
 using wrenfallow::dat::decode_text;
+using wrenfallow::dat::decode_text_into;
 
 std::string decode(std::string_view bytes) {
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): char may alias any byte
@@ -208,6 +209,34 @@ TEST(TextDecodeTest, Utf16OddTrailingByte) {
       {"LE lead then odd byte", bytes_of("\xFF\xFE\x00\xD8\x41"), r},
       {"BE lead then odd byte", bytes_of("\xFE\xFF\xD8\x00\x41"), r},
   });
+}
+
+// Decoding into a string that already holds a text replaces it whole,
+// whatever the two lengths (inline or allocated storage, longer or shorter)
+// and whichever decoder writes the new text.
+TEST(TextDecodeTest, DecodingIntoAStringReplacesWhatItHeld) {
+  const std::vector<std::string> earlier = {"", "ab", std::string(100, 'q'), std::string(300, 'r')};
+  const std::vector<TextCase> inputs = {
+      {"empty", "", ""},
+      {"short ASCII", "abc", "abc"},
+      {"long ASCII", std::string(120, 'x'), std::string(120, 'x')},
+      {"short windows-1252", "caf\xE9 \x80", "caf\u00E9 \u20AC"},
+      {"long windows-1252", "n" + std::string(150, '\xE9'), [] {
+         std::string text = "n";
+         for (int i = 0; i < 150; ++i) text += "\u00E9";
+         return text;
+       }()},
+      {"UTF-8 mark", "\xEF\xBB\xBF\xE2\x82\xAC", "\u20AC"},
+      {"UTF-16LE mark", bytes_of("\xFF\xFE" "A\0"), "A"},
+  };
+  for (const std::string& before : earlier) {
+    for (const TextCase& c : inputs) {
+      std::string out = before;
+      // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): char may alias any byte
+      decode_text_into(std::span(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size()), out);
+      EXPECT_EQ(out, c.text) << c.name << " over " << before.size() << " bytes";
+    }
+  }
 }
 
 }  // namespace

@@ -44,6 +44,37 @@ TEST(Windows1252Runs, OneHighByteAtEveryPositionOfEveryLength) {
   }
 }
 
+// The test for plain ASCII reads eight bytes at a time, the last word
+// overlapping the one before, and a non-ASCII text is sized from the forms
+// of its bytes: every byte from 0x80 up (each adds one or two bytes to the
+// length), at every position of every length across three words, must give
+// the text the table gives.
+TEST(Windows1252Runs, EveryHighByteAtEveryPositionAcrossWords) {
+  for (std::size_t length = 1; length <= 24; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (unsigned high = 0x80; high <= 0xFF; ++high) {
+        std::vector<std::uint8_t> bytes(length);
+        for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>('a' + i % 26);
+        bytes[at] = static_cast<std::uint8_t>(high);
+        ASSERT_EQ(decode(bytes), decode_byte_by_byte(bytes)) << "length " << length << ", byte " << high
+                                                              << " at " << at;
+      }
+    }
+  }
+}
+
+// Several bytes of 0x80-0x9F in one word, two- and three-byte forms mixed,
+// each word holding a different mix, at every length up to five words.
+TEST(Windows1252Runs, WordsFullOfTheRangeEightyToNinetyFive) {
+  for (std::size_t shift = 0; shift < 32; ++shift) {
+    for (std::size_t length = 1; length <= 40; ++length) {
+      std::vector<std::uint8_t> bytes{'C'};
+      while (bytes.size() < length) bytes.push_back(static_cast<std::uint8_t>(0x80 + (bytes.size() * 7 + shift) % 32));
+      ASSERT_EQ(decode(bytes), decode_byte_by_byte(bytes)) << "shift " << shift << ", length " << length;
+    }
+  }
+}
+
 TEST(Windows1252Runs, RandomMixesOfAsciiRunsAndHighBytes) {
   std::mt19937 rng(1252);
   for (int round = 0; round < 3000; ++round) {

@@ -14,10 +14,13 @@ namespace wrenfallow::small_blocks {
 // The largest request served; larger ones go elsewhere.
 inline constexpr std::size_t kMaxBlock = 256;
 
-// Marks the calling thread as pooling while it lives; scopes nest. Blocks
-// the thread frees meanwhile are kept on its own lists for its next
-// requests; when the thread ends, what it kept goes to a list all threads
-// share.
+// Marks the calling thread as pooling while it lives; scopes nest. A pooling
+// thread takes whole chunks of memory per size class and owns them: the
+// blocks of its chunks that it frees, pooling or not, are kept for its next
+// requests, which get the lowest free block first, so a batch allocated
+// after a batch was freed lies in consecutive memory. Blocks freed by other
+// threads go to a list all threads share; when the thread ends, its chunks,
+// with their free blocks, go to the next thread that needs a chunk.
 class PoolingScope {
  public:
   PoolingScope() noexcept;

@@ -73,8 +73,9 @@ std::expected<void, ReadError> read_name_map(ByteCursor& reader, std::uint8_t& n
     if (!key) return fail(key.error());
     const auto name = format::read_pstring_bytes(reader);
     if (!name) return fail(name.error());
-    // The text is built once, straight into the map.
-    map.insert_or_assign(*key, decode_text(*name));
+    // The text is written once, straight into the map's own string: a new
+    // key gets an empty one, a repeated key has its old text replaced.
+    decode_text_into(*name, map.try_emplace(*key).first->second);
   }
   return {};
 }

@@ -19,20 +19,27 @@ bool starts_with(std::span<const std::uint8_t> bytes, const std::array<std::uint
 
 }  // namespace
 
-std::string decode_text(std::span<const std::uint8_t> bytes) {
+void decode_text_into(std::span<const std::uint8_t> bytes, std::string& out) {
   using namespace text_detail;
   // Every mark starts with EF, FE or FF; anything else skips the tests.
   const bool may_have_mark = !bytes.empty() && bytes[0] >= 0xEF;
-  if (!may_have_mark) return decode_windows_1252(bytes);
+  if (!may_have_mark) return decode_windows_1252_into(bytes, out);
   // The marks are tested in this order; none is a prefix of another.
-  if (starts_with(bytes, kUtf8Mark)) return decode_utf8(bytes.subspan(kUtf8Mark.size()));
-  if (starts_with(bytes, kUtf16LeMark)) {
-    return decode_utf16(bytes.subspan(kUtf16LeMark.size()), Utf16ByteOrder::LittleEndian);
+  if (starts_with(bytes, kUtf8Mark)) {
+    out = decode_utf8(bytes.subspan(kUtf8Mark.size()));
+  } else if (starts_with(bytes, kUtf16LeMark)) {
+    out = decode_utf16(bytes.subspan(kUtf16LeMark.size()), Utf16ByteOrder::LittleEndian);
+  } else if (starts_with(bytes, kUtf16BeMark)) {
+    out = decode_utf16(bytes.subspan(kUtf16BeMark.size()), Utf16ByteOrder::BigEndian);
+  } else {
+    decode_windows_1252_into(bytes, out);
   }
-  if (starts_with(bytes, kUtf16BeMark)) {
-    return decode_utf16(bytes.subspan(kUtf16BeMark.size()), Utf16ByteOrder::BigEndian);
-  }
-  return decode_windows_1252(bytes);
+}
+
+std::string decode_text(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  decode_text_into(bytes, text);
+  return text;
 }
 
 }  // namespace wrenfallow::dat

@@ -4,12 +4,13 @@
 #include <span>
 #include <string>
 
-// The three decoders behind decode_text. Each takes the bytes after any
-// byte-order mark and returns the text as UTF-8; none fails.
+// The three decoders behind decode_text_into. Each takes the bytes after any
+// byte-order mark and gives the text as UTF-8; none fails.
 namespace wrenfallow::dat::text_detail {
 
-// One character per byte, by the windows-1252 table.
-std::string decode_windows_1252(std::span<const std::uint8_t> bytes);
+// One character per byte, by the windows-1252 table; replaces the content
+// of `out`, reusing its storage where it is large enough.
+void decode_windows_1252_into(std::span<const std::uint8_t> bytes, std::string& out);
 
 // UTF-8 with one U+FFFD per maximal malformed subpart.
 std::string decode_utf8(std::span<const std::uint8_t> bytes);

@@ -130,23 +130,24 @@ bool is_ascii(std::span<const std::uint8_t> bytes) {
 
 // Names: one pass into a buffer on the stack sized for the longest possible
 // result (every byte three bytes long, plus the scratch of the last store),
-// then one string of exactly the decoded length. Every byte goes through the
-// table, ASCII included, which costs less than branching on it when ASCII
-// and other bytes alternate, as they do in accented words.
+// then one copy into the string. Every byte goes through the table, ASCII
+// included, which costs less than branching on it when ASCII and other bytes
+// alternate, as they do in accented words. (Working out the exact length
+// first and writing straight into the string measured slower: a second pass
+// over the bytes costs more than the short copy.)
 constexpr std::size_t kShortInput = 96;
 
-std::string decode_short(std::span<const std::uint8_t> bytes) {
+void decode_short(std::span<const std::uint8_t> bytes, std::string& out) {
   std::array<char, kShortInput * 3 + sizeof(std::uint32_t)> buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
   char* dest = buffer.data();
   for (const std::uint8_t byte : bytes) dest = put_form(dest, byte);
-  return std::string(buffer.data(), dest);
+  out.assign(buffer.data(), dest);
 }
 
 // Longer texts: the exact length first, then a pass that copies runs of
 // eight ASCII bytes as one word and the other bytes through the table.
-std::string decode_long(std::span<const std::uint8_t> bytes) {
+void decode_long(std::span<const std::uint8_t> bytes, std::string& out) {
   const std::size_t size = decoded_size(bytes);
-  std::string out;
   // The last form's word may reach three bytes past the text.
   out.resize_and_overwrite(size + sizeof(std::uint32_t), [&](char* dest, std::size_t) {
     const std::uint8_t* p = bytes.data();
@@ -162,17 +163,21 @@ std::string decode_long(std::span<const std::uint8_t> bytes) {
     }
     return size;
   });
-  return out;
 }
 
 }  // namespace
 
-std::string decode_windows_1252(std::span<const std::uint8_t> bytes) {
+void decode_windows_1252_into(std::span<const std::uint8_t> bytes, std::string& out) {
   if (is_ascii(bytes)) {
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): char may alias any byte
-    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    out.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return;
   }
-  return bytes.size() <= kShortInput ? decode_short(bytes) : decode_long(bytes);
+  if (bytes.size() <= kShortInput) {
+    decode_short(bytes, out);
+  } else {
+    decode_long(bytes, out);
+  }
 }
 
 }  // namespace wrenfallow::dat::text_detail

@@ -15,4 +15,9 @@ namespace wrenfallow::dat {
 // never fails. Pure ASCII input is copied unchanged. Pure; thread-safe.
 std::string decode_text(std::span<const std::uint8_t> bytes);
 
+// decode_text, with the text replacing the content of `out`: for filling a
+// string that already has its place, such as a map's value, without a
+// temporary. Never fails. Not thread-safe for the same `out`.
+void decode_text_into(std::span<const std::uint8_t> bytes, std::string& out);
+
 }  // namespace wrenfallow::dat
