@@ -48,15 +48,15 @@ struct CaseRunConfig {
 struct CaseTask;
 
 // A started case: its thread (none when it ran on the starting thread), the
-// pooled stack the thread runs on, if any, what the thread works from, and
-// the context it shares with the threads it started. Move-only; a handle
-// destroyed without a join detaches the thread, which keeps its stack and
-// task for good.
+// pooled stack and alternate signal stack the thread runs with, if any, what
+// the thread works from, and the context it shares with the threads it
+// started. Move-only; a handle destroyed without a join detaches the thread,
+// which keeps its stacks and task for good.
 class StartedCase {
  public:
   StartedCase();
-  StartedCase(std::optional<pthread_t> thread, PooledMapping stack, std::unique_ptr<CaseTask> task,
-              std::shared_ptr<CaseContext> context);
+  StartedCase(std::optional<pthread_t> thread, PooledMapping stack, PooledMapping alt_stack,
+              std::unique_ptr<CaseTask> task, std::shared_ptr<CaseContext> context);
   StartedCase(const StartedCase&) = delete;
   StartedCase& operator=(const StartedCase&) = delete;
   StartedCase(StartedCase&& other) noexcept;
@@ -64,7 +64,8 @@ class StartedCase {
   ~StartedCase();
 
   bool has_thread() const noexcept { return thread_.has_value(); }
-  // Waits for the case's thread to end and gives its stack back to the pool.
+  // Waits for the case's thread to end and gives its stacks back to their
+  // pools.
   // Returns whether a thread started by the case ended by a failure.
   bool join();
   // Lets the thread run on unobserved (a run that stops early).
@@ -73,6 +74,9 @@ class StartedCase {
  private:
   std::optional<pthread_t> thread_;
   PooledMapping stack_;
+  // Given back only once the thread has ended: the thread keeps it as its
+  // alternate signal stack to the end.
+  PooledMapping alt_stack_;
   // Freed here rather than on the case thread: a thread that frees memory
   // makes the allocator set up a cache (and often an arena) for it.
   std::unique_ptr<CaseTask> task_;
@@ -91,14 +95,15 @@ std::size_t default_stack_guard_size() noexcept;
 // size; its result arrives on `results` under `slot`. The thread runs on a
 // stack from `stacks` (whose mappings must be case_stack_size() bytes above a
 // guard area), or on one the system makes when the pool has none to give.
-// With `placement`, the thread starts on the calling thread's processor (see
-// ProcessorPlacement). When the system refuses the thread for lack of
-// resources, the case runs on the calling thread before this returns. Any
-// other refusal is returned as the system's error.
+// With `pin` (held by the calling thread), the thread starts on the calling
+// thread's processor and widens its set back (see ProcessorPin). When the
+// system refuses the thread for lack of resources, the case runs on the
+// calling thread, with the pin lifted, before this returns. Any other refusal
+// is returned as the system's error.
 std::expected<StartedCase, wrenfallow::io::IoError> start_case(
     const CaseDescriptor& descriptor, std::size_t slot, const CaseRunConfig& config,
     std::shared_ptr<ResultChannel> results, MappingPool& stacks,
-    const ProcessorPlacement* placement = nullptr);
+    ProcessorPin* pin = nullptr);
 
 // The stack size the minimum-stack variable asks for: decimal bytes; absent
 // or unreadable gives the 2 MiB default. Sizes below the system's minimum are

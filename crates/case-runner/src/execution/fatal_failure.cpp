@@ -139,10 +139,6 @@ std::size_t alt_stack_size() {
   return size;
 }
 
-// Alternate signal stacks are mapped once and passed from one guarded thread
-// to the next: a case costs no mapping and unmapping (and no cross-processor
-// TLB flush for the unmapping) of its own. Stacks of threads that are still
-// running at exit stay theirs, so the pool is never destroyed.
 // The guard area of a stack whose lowest usable address is `stack_low`: at
 // least a page, as large as a guard area the system may report as empty.
 void set_guard_area(const void* stack_low, std::size_t guard_size) noexcept {
@@ -151,12 +147,6 @@ void set_guard_area(const void* stack_low, std::size_t guard_size) noexcept {
   const auto low = reinterpret_cast<std::uintptr_t>(stack_low);
   t_guard_high = low;
   t_guard_low = low - std::max(guard_size, page);
-}
-
-MappingPool& alt_stack_pool() {
-  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never destroyed, see above
-  static MappingPool& pool = *new MappingPool(alt_stack_size(), 0);
-  return pool;
 }
 
 void install_once() {
@@ -168,10 +158,20 @@ void install_once() {
   std::set_terminate(on_terminate);
   // Made here, so that the first thread to take an alternate stack does not
   // allocate the pool.
-  (void)alt_stack_pool();
+  (void)alternate_signal_stacks();
 }
 
 }  // namespace
+
+// Alternate signal stacks are mapped once and passed from one guarded thread
+// to the next: a case costs no mapping and unmapping (and no cross-processor
+// TLB flush for the unmapping) of its own. Stacks of threads that are still
+// running at exit stay theirs, so the pool is never destroyed.
+MappingPool& alternate_signal_stacks() {
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never destroyed, see above
+  static MappingPool& pool = *new MappingPool(alt_stack_size(), 0);
+  return pool;
+}
 
 void abort_for_failure_during_failure(std::string_view message, const FailureSite& where) noexcept {
   begin_fatal_report();
@@ -188,34 +188,49 @@ void install_fatal_failure_handlers() {
   std::call_once(once, install_once);
 }
 
-FatalFailureGuard::FatalFailureGuard()
-    : alt_stack_size_(alt_stack_pool().usable_size()),
+FatalFailureGuard::FatalFailureGuard() : FatalFailureGuard(nullptr, 0) {}
+
+FatalFailureGuard::FatalFailureGuard(const void* stack_low, std::size_t guard_size)
+    : alt_stack_size_(alternate_signal_stacks().usable_size()),
       previous_guard_low_(t_guard_low),
       previous_guard_high_(t_guard_high) {
-  use_alt_stack();
+  if (void* memory = alternate_signal_stacks().take(); memory != nullptr) {
+    use_alt_stack(memory);
+    if (alt_stack_ == nullptr) alternate_signal_stacks().give_back(memory);
+  }
+  locate_stack(stack_low, guard_size);
+}
+
+FatalFailureGuard::FatalFailureGuard(const void* stack_low, std::size_t guard_size, void* alt_stack)
+    : alt_stack_size_(alternate_signal_stacks().usable_size()),
+      previous_guard_low_(t_guard_low),
+      previous_guard_high_(t_guard_high) {
+  if (alt_stack != nullptr) {
+    use_alt_stack(alt_stack);
+    // Neither restored nor given back here: the thread ends with the guard.
+    alt_stack_ = nullptr;
+  }
+  locate_stack(stack_low, guard_size);
+}
+
+void FatalFailureGuard::locate_stack(const void* stack_low, std::size_t guard_size) {
+  if (stack_low != nullptr) {
+    set_guard_area(stack_low, guard_size);
+    return;
+  }
   pthread_attr_t attr;
   if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-    void* stack_low = nullptr;
+    void* low = nullptr;
     std::size_t stack_size = 0;
-    std::size_t guard_size = 0;
-    pthread_attr_getstack(&attr, &stack_low, &stack_size);
-    pthread_attr_getguardsize(&attr, &guard_size);
+    std::size_t guard = 0;
+    pthread_attr_getstack(&attr, &low, &stack_size);
+    pthread_attr_getguardsize(&attr, &guard);
     pthread_attr_destroy(&attr);
-    set_guard_area(stack_low, guard_size);
+    set_guard_area(low, guard);
   }
 }
 
-FatalFailureGuard::FatalFailureGuard(const void* stack_low, std::size_t guard_size)
-    : alt_stack_size_(alt_stack_pool().usable_size()),
-      previous_guard_low_(t_guard_low),
-      previous_guard_high_(t_guard_high) {
-  use_alt_stack();
-  set_guard_area(stack_low, guard_size);
-}
-
-void FatalFailureGuard::use_alt_stack() {
-  void* memory = alt_stack_pool().take();
-  if (memory == nullptr) return;
+void FatalFailureGuard::use_alt_stack(void* memory) {
   stack_t wanted{};
   wanted.ss_sp = memory;
   wanted.ss_size = alt_stack_size_;
@@ -226,8 +241,6 @@ void FatalFailureGuard::use_alt_stack() {
     previous_sp_ = previous.ss_sp;
     previous_size_ = previous.ss_size;
     previous_flags_ = previous.ss_flags;
-  } else {
-    alt_stack_pool().give_back(memory);
   }
 }
 
@@ -244,7 +257,7 @@ FatalFailureGuard::~FatalFailureGuard() {
     restore.ss_flags = SS_DISABLE;
   }
   sigaltstack(&restore, nullptr);
-  alt_stack_pool().give_back(alt_stack_);
+  alternate_signal_stacks().give_back(alt_stack_);
 }
 
 }  // namespace case_runner::detail
