@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
@@ -550,7 +550,7 @@ class ProcessorSetScope {
   const cpu_set_t& saved() const { return saved_; }
 
  private:
-  cpu_set_t saved_;
+  cpu_set_t saved_{};
 };
 
 // The first `n` processors of `set`.

@@ -149,6 +149,25 @@ void set_guard_area(const void* stack_low, std::size_t guard_size) noexcept {
   t_guard_low = low - std::max(guard_size, page);
 }
 
+// The guard area of the calling thread's stack: from `stack_low` and
+// `guard_size`, or asked of the system when `stack_low` is null.
+void locate_stack(const void* stack_low, std::size_t guard_size) noexcept {
+  if (stack_low != nullptr) {
+    set_guard_area(stack_low, guard_size);
+    return;
+  }
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    void* low = nullptr;
+    std::size_t stack_size = 0;
+    std::size_t guard = 0;
+    pthread_attr_getstack(&attr, &low, &stack_size);
+    pthread_attr_getguardsize(&attr, &guard);
+    pthread_attr_destroy(&attr);
+    set_guard_area(low, guard);
+  }
+}
+
 void install_once() {
   struct sigaction action {};
   action.sa_sigaction = on_segmentation_fault;
@@ -211,23 +230,6 @@ FatalFailureGuard::FatalFailureGuard(const void* stack_low, std::size_t guard_si
     alt_stack_ = nullptr;
   }
   locate_stack(stack_low, guard_size);
-}
-
-void FatalFailureGuard::locate_stack(const void* stack_low, std::size_t guard_size) {
-  if (stack_low != nullptr) {
-    set_guard_area(stack_low, guard_size);
-    return;
-  }
-  pthread_attr_t attr;
-  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-    void* low = nullptr;
-    std::size_t stack_size = 0;
-    std::size_t guard = 0;
-    pthread_attr_getstack(&attr, &low, &stack_size);
-    pthread_attr_getguardsize(&attr, &guard);
-    pthread_attr_destroy(&attr);
-    set_guard_area(low, guard);
-  }
 }
 
 void FatalFailureGuard::use_alt_stack(void* memory) {

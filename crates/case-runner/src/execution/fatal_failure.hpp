@@ -53,7 +53,6 @@ class FatalFailureGuard {
 
  private:
   void use_alt_stack(void* memory);
-  void locate_stack(const void* stack_low, std::size_t guard_size);
 
   void* alt_stack_ = nullptr;  // from the pool, restored and given back at the end
   std::size_t alt_stack_size_ = 0;

@@ -3,20 +3,18 @@
 namespace case_runner::detail {
 
 ProcessorPin::ProcessorPin() noexcept {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) < 2) return;
-  full_ = set;
+  CPU_ZERO(&full_);
+  if (sched_getaffinity(0, sizeof full_, &full_) != 0 || CPU_COUNT(&full_) < 2) return;
   pinned_ = narrow();
 }
 
 ProcessorPin::~ProcessorPin() {
-  if (pinned_) widen_processor_set(*full_);
+  if (pinned_) widen_processor_set(full_);
 }
 
 bool ProcessorPin::narrow() const noexcept {
   const int cpu = sched_getcpu();
-  if (cpu < 0 || cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &*full_)) return false;
+  if (cpu < 0 || cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &full_)) return false;
   cpu_set_t one;
   CPU_ZERO(&one);
   CPU_SET(cpu, &one);
@@ -24,7 +22,7 @@ bool ProcessorPin::narrow() const noexcept {
 }
 
 ProcessorPin::Lifted::Lifted(ProcessorPin& pin) noexcept : pin_(pin) {
-  if (pin_.pinned_) widen_processor_set(*pin_.full_);
+  if (pin_.pinned_) widen_processor_set(pin_.full_);
 }
 
 ProcessorPin::Lifted::~Lifted() {

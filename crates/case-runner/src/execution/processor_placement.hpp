@@ -2,8 +2,6 @@
 
 #include <sched.h>
 
-#include <optional>
-
 namespace case_runner::detail {
 
 // Keeps the thread that starts case threads on one processor for as long as
@@ -30,7 +28,7 @@ class ProcessorPin {
 
   // The set read at construction, for a thread created under the pin to
   // widen to; null when nothing is narrowed.
-  const cpu_set_t* widen_to() const noexcept { return pinned_ ? &*full_ : nullptr; }
+  const cpu_set_t* widen_to() const noexcept { return pinned_ ? &full_ : nullptr; }
 
   // While alive, the pinning thread has its full set back (a case that runs
   // on it must see the process's set); the pin is renewed afterwards, on
@@ -50,7 +48,7 @@ class ProcessorPin {
   // Narrows to the current processor; false when nothing changed.
   bool narrow() const noexcept;
 
-  std::optional<cpu_set_t> full_;
+  cpu_set_t full_{};
   bool pinned_ = false;
 };
 
