@@ -601,9 +601,10 @@ TEST_F(Session, CasesAndTheRunnerKeepTheProcessSet) {
   }
 }
 
-// A case thread keeps its alternate signal stack to its end and the runner
-// reuses it only after the join; a case run on the runner's own thread gets
-// one for the case alone, and the thread's own setting is back afterwards.
+// Every case has an alternate signal stack (room for the overflow report)
+// that no case running at the same time shares; a case run on the runner's
+// own thread gets one for the case alone, and the thread's own setting is
+// back afterwards.
 stack_t g_alt_stack_in_body{};
 void records_alt_stack() { sigaltstack(nullptr, &g_alt_stack_in_body); }
 std::atomic<int> g_parked{0};

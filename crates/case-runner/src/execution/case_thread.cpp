@@ -28,9 +28,6 @@ struct CaseTask {
   // on the calling thread.
   const void* stack_low = nullptr;
   std::size_t guard_size = 0;
-  // The alternate signal stack the case's thread keeps to its end; null when
-  // there is none or the case runs on the calling thread.
-  void* alt_stack = nullptr;
   // The processor set the thread widens its own to as it starts, when it was
   // created under a narrowed one (a copy: an abandoned thread may start after
   // the pin is gone).
@@ -54,12 +51,8 @@ FailureSite definition_site(const CaseDescriptor& d) {
 // place, then hands the result to the scheduler.
 void run_case_task(CaseTask& task) {
   CaseNameScope name(task.descriptor.name);
-  // A case thread ends right after this, so its alternate stack stays set up
-  // and goes back to the pool after the join; the calling thread, running a
-  // case itself, takes one from the pool for the case alone.
-  const FatalFailureGuard guard = task.alt_stack != nullptr
-                                      ? FatalFailureGuard(task.stack_low, task.guard_size, task.alt_stack)
-                                      : FatalFailureGuard(task.stack_low, task.guard_size);
+  const FatalFailureGuard guard =
+      task.stack_low != nullptr ? FatalFailureGuard(task.stack_low, task.guard_size) : FatalFailureGuard();
   GuardedResult body;
   std::optional<std::chrono::duration<double>> exec_time;
   {
@@ -102,18 +95,13 @@ int create_case_thread(const CaseRunConfig& config, const MappingPool& stacks, c
 
 StartedCase::StartedCase() = default;
 
-StartedCase::StartedCase(std::optional<pthread_t> thread, PooledMapping stack, PooledMapping alt_stack,
+StartedCase::StartedCase(std::optional<pthread_t> thread, PooledMapping stack,
                          std::unique_ptr<CaseTask> task, std::shared_ptr<CaseContext> context)
-    : thread_(thread),
-      stack_(std::move(stack)),
-      alt_stack_(std::move(alt_stack)),
-      task_(std::move(task)),
-      context_(std::move(context)) {}
+    : thread_(thread), stack_(std::move(stack)), task_(std::move(task)), context_(std::move(context)) {}
 
 StartedCase::StartedCase(StartedCase&& other) noexcept
     : thread_(std::exchange(other.thread_, std::nullopt)),
       stack_(std::move(other.stack_)),
-      alt_stack_(std::move(other.alt_stack_)),
       task_(std::move(other.task_)),
       context_(std::move(other.context_)) {}
 
@@ -122,7 +110,6 @@ StartedCase& StartedCase::operator=(StartedCase&& other) noexcept {
     detach();
     thread_ = std::exchange(other.thread_, std::nullopt);
     stack_ = std::move(other.stack_);
-    alt_stack_ = std::move(other.alt_stack_);
     task_ = std::move(other.task_);
     context_ = std::move(other.context_);
   }
@@ -135,9 +122,8 @@ bool StartedCase::join() {
   if (thread_) {
     pthread_join(*thread_, nullptr);
     thread_.reset();
-    // The thread has ended: nothing runs on its stacks any more.
+    // The thread has ended: nothing runs on its stack any more.
     stack_.give_back();
-    alt_stack_.give_back();
   }
   return context_ && context_->helper_thread_failed.load(std::memory_order_acquire);
 }
@@ -147,7 +133,6 @@ void StartedCase::detach() noexcept {
     pthread_detach(*thread_);
     thread_.reset();
     stack_.abandon();
-    alt_stack_.abandon();
     // The thread may still be using the task: it frees it if so.
     if (task_ && !task_->let_go.exchange(true, std::memory_order_acq_rel)) (void)task_.release();
     task_.reset();
@@ -167,10 +152,8 @@ std::expected<StartedCase, wrenfallow::io::IoError> start_case(
   task->context = context;
 
   PooledMapping stack(stacks, stacks.take());
-  PooledMapping alt_stack(alternate_signal_stacks(), alternate_signal_stacks().take());
   task->stack_low = stack.usable();
   task->guard_size = stacks.guard_size();
-  task->alt_stack = alt_stack.usable();
   if (const cpu_set_t* widen_to = pin != nullptr ? pin->widen_to() : nullptr) task->widen_to = *widen_to;
   pthread_t thread{};
   int err = create_case_thread(config, stacks, stack, task.get(), &thread);
@@ -183,18 +166,16 @@ std::expected<StartedCase, wrenfallow::io::IoError> start_case(
     err = create_case_thread(config, stacks, stack, task.get(), &thread);
   }
   if (err == 0) {
-    return StartedCase(thread, std::move(stack), std::move(alt_stack), std::move(task), std::move(context));
+    return StartedCase(thread, std::move(stack), std::move(task), std::move(context));
   }
   task->stack_low = nullptr;
-  task->alt_stack = nullptr;
-  alt_stack.give_back();
   if (err == EAGAIN) {
     // Out of threads or memory for a stack: the case still runs, here, and
     // sees the process's processor set as a case thread would.
     const std::optional<ProcessorPin::Lifted> lifted =
         pin != nullptr ? std::optional<ProcessorPin::Lifted>(std::in_place, *pin) : std::nullopt;
     run_case_task(*task);
-    return StartedCase(std::nullopt, PooledMapping(), PooledMapping(), nullptr, std::move(context));
+    return StartedCase(std::nullopt, PooledMapping(), nullptr, std::move(context));
   }
   return std::unexpected(wrenfallow::io::IoError::from_errno(err));
 }

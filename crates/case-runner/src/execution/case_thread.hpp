@@ -48,15 +48,15 @@ struct CaseRunConfig {
 struct CaseTask;
 
 // A started case: its thread (none when it ran on the starting thread), the
-// pooled stack and alternate signal stack the thread runs with, if any, what
-// the thread works from, and the context it shares with the threads it
-// started. Move-only; a handle destroyed without a join detaches the thread,
-// which keeps its stacks and task for good.
+// pooled stack the thread runs on, if any, what the thread works from, and
+// the context it shares with the threads it started. Move-only; a handle
+// destroyed without a join detaches the thread, which keeps its stack and
+// task for good.
 class StartedCase {
  public:
   StartedCase();
-  StartedCase(std::optional<pthread_t> thread, PooledMapping stack, PooledMapping alt_stack,
-              std::unique_ptr<CaseTask> task, std::shared_ptr<CaseContext> context);
+  StartedCase(std::optional<pthread_t> thread, PooledMapping stack, std::unique_ptr<CaseTask> task,
+              std::shared_ptr<CaseContext> context);
   StartedCase(const StartedCase&) = delete;
   StartedCase& operator=(const StartedCase&) = delete;
   StartedCase(StartedCase&& other) noexcept;
@@ -64,8 +64,7 @@ class StartedCase {
   ~StartedCase();
 
   bool has_thread() const noexcept { return thread_.has_value(); }
-  // Waits for the case's thread to end and gives its stacks back to their
-  // pools.
+  // Waits for the case's thread to end and gives its stack back to the pool.
   // Returns whether a thread started by the case ended by a failure.
   bool join();
   // Lets the thread run on unobserved (a run that stops early).
@@ -74,9 +73,6 @@ class StartedCase {
  private:
   std::optional<pthread_t> thread_;
   PooledMapping stack_;
-  // Given back only once the thread has ended: the thread keeps it as its
-  // alternate signal stack to the end.
-  PooledMapping alt_stack_;
   // Freed here rather than on the case thread: a thread that frees memory
   // makes the allocator set up a cache (and often an arena) for it.
   std::unique_ptr<CaseTask> task_;

@@ -139,6 +139,10 @@ std::size_t alt_stack_size() {
   return size;
 }
 
+// Alternate signal stacks are mapped once and passed from one guarded thread
+// to the next: a case costs no mapping and unmapping (and no cross-processor
+// TLB flush for the unmapping) of its own. Stacks of threads that are still
+// running at exit stay theirs, so the pool is never destroyed.
 // The guard area of a stack whose lowest usable address is `stack_low`: at
 // least a page, as large as a guard area the system may report as empty.
 void set_guard_area(const void* stack_low, std::size_t guard_size) noexcept {
@@ -149,23 +153,10 @@ void set_guard_area(const void* stack_low, std::size_t guard_size) noexcept {
   t_guard_low = low - std::max(guard_size, page);
 }
 
-// The guard area of the calling thread's stack: from `stack_low` and
-// `guard_size`, or asked of the system when `stack_low` is null.
-void locate_stack(const void* stack_low, std::size_t guard_size) noexcept {
-  if (stack_low != nullptr) {
-    set_guard_area(stack_low, guard_size);
-    return;
-  }
-  pthread_attr_t attr;
-  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-    void* low = nullptr;
-    std::size_t stack_size = 0;
-    std::size_t guard = 0;
-    pthread_attr_getstack(&attr, &low, &stack_size);
-    pthread_attr_getguardsize(&attr, &guard);
-    pthread_attr_destroy(&attr);
-    set_guard_area(low, guard);
-  }
+MappingPool& alt_stack_pool() {
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never destroyed, see above
+  static MappingPool& pool = *new MappingPool(alt_stack_size(), 0);
+  return pool;
 }
 
 void install_once() {
@@ -177,20 +168,10 @@ void install_once() {
   std::set_terminate(on_terminate);
   // Made here, so that the first thread to take an alternate stack does not
   // allocate the pool.
-  (void)alternate_signal_stacks();
+  (void)alt_stack_pool();
 }
 
 }  // namespace
-
-// Alternate signal stacks are mapped once and passed from one guarded thread
-// to the next: a case costs no mapping and unmapping (and no cross-processor
-// TLB flush for the unmapping) of its own. Stacks of threads that are still
-// running at exit stay theirs, so the pool is never destroyed.
-MappingPool& alternate_signal_stacks() {
-  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never destroyed, see above
-  static MappingPool& pool = *new MappingPool(alt_stack_size(), 0);
-  return pool;
-}
 
 void abort_for_failure_during_failure(std::string_view message, const FailureSite& where) noexcept {
   begin_fatal_report();
@@ -207,32 +188,34 @@ void install_fatal_failure_handlers() {
   std::call_once(once, install_once);
 }
 
-FatalFailureGuard::FatalFailureGuard() : FatalFailureGuard(nullptr, 0) {}
+FatalFailureGuard::FatalFailureGuard()
+    : alt_stack_size_(alt_stack_pool().usable_size()),
+      previous_guard_low_(t_guard_low),
+      previous_guard_high_(t_guard_high) {
+  use_alt_stack();
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    void* stack_low = nullptr;
+    std::size_t stack_size = 0;
+    std::size_t guard_size = 0;
+    pthread_attr_getstack(&attr, &stack_low, &stack_size);
+    pthread_attr_getguardsize(&attr, &guard_size);
+    pthread_attr_destroy(&attr);
+    set_guard_area(stack_low, guard_size);
+  }
+}
 
 FatalFailureGuard::FatalFailureGuard(const void* stack_low, std::size_t guard_size)
-    : alt_stack_size_(alternate_signal_stacks().usable_size()),
+    : alt_stack_size_(alt_stack_pool().usable_size()),
       previous_guard_low_(t_guard_low),
       previous_guard_high_(t_guard_high) {
-  if (void* memory = alternate_signal_stacks().take(); memory != nullptr) {
-    use_alt_stack(memory);
-    if (alt_stack_ == nullptr) alternate_signal_stacks().give_back(memory);
-  }
-  locate_stack(stack_low, guard_size);
+  use_alt_stack();
+  set_guard_area(stack_low, guard_size);
 }
 
-FatalFailureGuard::FatalFailureGuard(const void* stack_low, std::size_t guard_size, void* alt_stack)
-    : alt_stack_size_(alternate_signal_stacks().usable_size()),
-      previous_guard_low_(t_guard_low),
-      previous_guard_high_(t_guard_high) {
-  if (alt_stack != nullptr) {
-    use_alt_stack(alt_stack);
-    // Neither restored nor given back here: the thread ends with the guard.
-    alt_stack_ = nullptr;
-  }
-  locate_stack(stack_low, guard_size);
-}
-
-void FatalFailureGuard::use_alt_stack(void* memory) {
+void FatalFailureGuard::use_alt_stack() {
+  void* memory = alt_stack_pool().take();
+  if (memory == nullptr) return;
   stack_t wanted{};
   wanted.ss_sp = memory;
   wanted.ss_size = alt_stack_size_;
@@ -243,6 +226,8 @@ void FatalFailureGuard::use_alt_stack(void* memory) {
     previous_sp_ = previous.ss_sp;
     previous_size_ = previous.ss_size;
     previous_flags_ = previous.ss_flags;
+  } else {
+    alt_stack_pool().give_back(memory);
   }
 }
 
@@ -250,6 +235,8 @@ FatalFailureGuard::~FatalFailureGuard() {
   t_guard_low = previous_guard_low_;
   t_guard_high = previous_guard_high_;
   if (alt_stack_ == nullptr) return;
+  // Switched off even on a thread about to end: a sanitizer's thread teardown
+  // unmaps whatever alternate stack the thread still has, pooled or not.
   stack_t restore{};
   if (restore_previous_) {
     restore.ss_sp = previous_sp_;
@@ -259,7 +246,7 @@ FatalFailureGuard::~FatalFailureGuard() {
     restore.ss_flags = SS_DISABLE;
   }
   sigaltstack(&restore, nullptr);
-  alternate_signal_stacks().give_back(alt_stack_);
+  alt_stack_pool().give_back(alt_stack_);
 }
 
 }  // namespace case_runner::detail

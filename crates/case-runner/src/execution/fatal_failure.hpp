@@ -25,12 +25,6 @@ void install_fatal_failure_handlers();
 [[noreturn]] void abort_for_failure_during_failure(std::string_view message,
                                                   const FailureSite& where) noexcept;
 
-class MappingPool;
-
-// The alternate signal stacks guarded threads run their overflow handler on,
-// handed from one thread to the next. Never destroyed.
-MappingPool& alternate_signal_stacks();
-
 // For the calling thread, while alive: an alternate signal stack, so the
 // overflow handler has room to run, and the bounds of the stack's guard area,
 // so a fault there is told apart from other faults.
@@ -41,20 +35,14 @@ class FatalFailureGuard {
   // For a thread whose stack starts (at its low end) at `stack_low` above a
   // guard area of `guard_size` bytes: nothing to ask the system.
   FatalFailureGuard(const void* stack_low, std::size_t guard_size);
-  // For a thread that ends with the guard: `alt_stack` (taken from
-  // alternate_signal_stacks(); null for none) stays the thread's alternate
-  // stack until the thread has exited, and whoever joins the thread gives it
-  // back, so the guard does not switch it off (one system call less). A null
-  // `stack_low` asks the system as the first constructor does.
-  FatalFailureGuard(const void* stack_low, std::size_t guard_size, void* alt_stack);
   ~FatalFailureGuard();
   FatalFailureGuard(const FatalFailureGuard&) = delete;
   FatalFailureGuard& operator=(const FatalFailureGuard&) = delete;
 
  private:
-  void use_alt_stack(void* memory);
+  void use_alt_stack();
 
-  void* alt_stack_ = nullptr;  // from the pool, restored and given back at the end
+  void* alt_stack_ = nullptr;
   std::size_t alt_stack_size_ = 0;
   bool restore_previous_ = false;
   void* previous_sp_ = nullptr;
