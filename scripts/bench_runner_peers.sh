@@ -15,7 +15,13 @@
 #   the floor of a thread  a bare program that creates and joins 1,000 threads
 #   per case               with 2 MiB stacks one after another, doing nothing
 #                          else: what running each case on a thread of its own
-#                          costs at the least
+#                          costs at the least; the same with the creating
+#                          thread pinned to the processor it starts on (a new
+#                          thread then starts there too, and no idle processor
+#                          is woken on either side: the floor for one test
+#                          thread); and two threads pinned to different
+#                          processors, each creating and joining 500 (the
+#                          floor for two test threads)
 #
 #   scripts/bench_runner_peers.sh
 #
@@ -168,6 +174,56 @@ int main() {
   return EXIT_SUCCESS;
 }
 EOF
+cat >"$staged/bare_threads_pinned.cpp" <<'EOF'
+#include <pthread.h>
+#include <sched.h>
+
+#include <cstdlib>
+#include <thread>
+
+namespace {
+void* nothing(void*) { return nullptr; }
+
+// Pins the calling thread to the `index`-th processor it may use (wrapping),
+// then creates and joins `count` threads with 2 MiB stacks.
+bool create_and_join(int index, int count) {
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
+  int wanted = index % CPU_COUNT(&allowed);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed) && wanted-- == 0) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  if (sched_setaffinity(0, sizeof one, &one) != 0) return false;
+  for (int i = 0; i < count; ++i) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 2 * 1024 * 1024);
+    pthread_t thread;
+    if (pthread_create(&thread, &attr, nothing, nullptr) != 0) return false;
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+  }
+  return true;
+}
+}  // namespace
+
+// No argument: one pinned thread creates all 1,000. "2": two threads, each
+// pinned to its own processor, create 500 each.
+int main(int argc, char**) {
+  if (argc < 2) return create_and_join(0, 1000) ? EXIT_SUCCESS : EXIT_FAILURE;
+  bool ok[2] = {false, false};
+  std::thread first([&] { ok[0] = create_and_join(0, 500); });
+  std::thread second([&] { ok[1] = create_and_join(1, 500); });
+  first.join();
+  second.join();
+  return ok[0] && ok[1] ? EXIT_SUCCESS : EXIT_FAILURE;
+}
+EOF
 cat >"$staged/CMakeLists.txt" <<'EOF'
 cmake_minimum_required(VERSION 3.25)
 project(runner_peers LANGUAGES CXX)
@@ -187,6 +243,8 @@ add_executable(runner_many runner_many.cpp)
 target_link_libraries(runner_many PRIVATE wrenfallow::case_runner)
 add_executable(bare_threads bare_threads.cpp)
 target_link_libraries(bare_threads PRIVATE Threads::Threads)
+add_executable(bare_threads_pinned bare_threads_pinned.cpp)
+target_link_libraries(bare_threads_pinned PRIVATE Threads::Threads)
 EOF
 for file in "$staged"/*; do
   cmp -s "$file" "$src/${file##*/}" || cp "$file" "$src/"
@@ -207,6 +265,7 @@ gtest_many=$build/peers/gtest_many
 catch2_many=$build/peers/catch2_many
 ours_many=$build/peers/runner_many
 bare_threads=$build/peers/bare_threads
+bare_pinned=$build/peers/bare_threads_pinned
 
 # Every timed process runs from a directory of its own, without an archive.
 export WRENFALLOW_PORTAL_DAT=/nonexistent/portal.dat
@@ -232,6 +291,8 @@ expect_in_output "All tests passed ($many assertions in $many test cases)" "$cat
 expect_in_output "test result: ok. $many passed; 0 failed" "$ours_many" --test-threads=1
 expect_in_output "test result: ok. $many passed; 0 failed" "$ours_many" --test-threads=2
 "$bare_threads" || { echo "error: $bare_threads could not create its threads" >&2; exit 1; }
+"$bare_pinned" || { echo "error: $bare_pinned could not create its threads" >&2; exit 1; }
+"$bare_pinned" 2 || { echo "error: $bare_pinned 2 could not create its threads" >&2; exit 1; }
 expect_in_output "Skipping DualDidMapper parity: portal.dat not found" "$parity" --exact all_retail_dual_did_mappers_parse --show-output
 
 # Listing: Catch2 v2 ends a listing with the number of cases as its status.
@@ -270,11 +331,13 @@ fi
 names=("gtest run" "catch2 run" "ours run" "parity run"
        "gtest list" "catch2 list" "ours list" "parity list"
        "gtest run1000" "catch2 run1000" "ours run1000-t1" "ours run1000-t2"
-       "gtest list1000" "catch2 list1000" "ours list1000" "bare threads1000")
+       "gtest list1000" "catch2 list1000" "ours list1000" "bare threads1000"
+       "pinned threads1000-t1" "pinned threads1000-t2")
 commands=("$gtest" "$catch2" "$ours" "$parity"
           "$gtest --gtest_list_tests" "$catch2 --list-tests" "$ours --list" "$parity --list"
           "$gtest_many" "$catch2_many" "$ours_many --test-threads=1" "$ours_many --test-threads=2"
-          "$gtest_many --gtest_list_tests" "$catch2_many --list-tests" "$ours_many --list" "$bare_threads")
+          "$gtest_many --gtest_list_tests" "$catch2_many --list-tests" "$ours_many --list" "$bare_threads"
+          "$bare_pinned" "$bare_pinned 2")
 if [[ -n ${BASELINE_PREFIX:-} ]]; then
   names+=("before run" "before list" "before run1000-t1" "before run1000-t2" "before list1000")
   commands+=("$before" "$before --list" "$before_many --test-threads=1" "$before_many --test-threads=2"
@@ -325,7 +388,7 @@ jq -r '
   | def ratio($a; $b; $field): ($s[$a][$field] / $s[$b][$field] * 100 | round) / 100;
     def row($ours; $peer; $goal):
       if $s[$peer] == null or $s[$ours] == null then empty else
-      "\($ours + " / " + $peer | . + "                                  " | .[0:34]) median \(ratio($ours; $peer; "median"))  min \(ratio($ours; $peer; "min"))  cpu \(ratio($ours; $peer; "cpu"))\(if $goal then "  goal <= \($goal): " + (if ratio($ours; $peer; "median") <= $goal then "met" else "missed" end) else "" end)"
+      "\($ours + " / " + $peer | . + "                                            " | .[0:44]) median \(ratio($ours; $peer; "median"))  min \(ratio($ours; $peer; "min"))  cpu \(ratio($ours; $peer; "cpu"))\(if $goal then "  goal <= \($goal): " + (if ratio($ours; $peer; "median") <= $goal then "met" else "missed" end) else "" end)"
       end;
     row("ours run"; "gtest run"; 1.0), row("ours run"; "catch2 run"; null),
     row("parity run"; "gtest run"; null),
@@ -334,6 +397,8 @@ jq -r '
     row("ours run1000-t2"; "gtest run1000"; 2.0), row("ours run1000-t2"; "catch2 run1000"; null),
     row("ours list1000"; "gtest list1000"; 1.0), row("ours list1000"; "catch2 list1000"; null),
     row("bare threads1000"; "gtest run1000"; null), row("ours run1000-t1"; "bare threads1000"; null),
+    row("pinned threads1000-t1"; "gtest run1000"; null), row("pinned threads1000-t2"; "gtest run1000"; null),
+    row("ours run1000-t1"; "pinned threads1000-t1"; null), row("ours run1000-t2"; "pinned threads1000-t2"; null),
     row("ours run"; "before run"; null), row("ours list"; "before list"; null),
     row("ours run1000-t1"; "before run1000-t1"; null), row("ours run1000-t2"; "before run1000-t2"; null),
     row("ours list1000"; "before list1000"; null),

@@ -51,7 +51,7 @@ class Scheduler {
       running_.emplace(slot, StartedCase());
       return std::nullopt;
     }
-    auto started = start_case(c, slot, config_.case_config, results_, stacks_, &placement_);
+    auto started = start_case(c, slot, config_.case_config, results_, stacks_, &pin_);
     if (!started) {
       return ScheduleFailure{ScheduleFailure::Kind::ThreadSpawn, std::move(started.error()),
                              FailureSite::from(std::source_location::current())};
@@ -110,10 +110,11 @@ class Scheduler {
   // Declared before running_: stacks left to abandoned threads are never
   // given back, the others are back here before the pool goes.
   MappingPool stacks_{case_stack_size(config_.case_config), default_stack_guard_size()};
-  // Every case thread starts on this thread's processor: a short case then
-  // runs while this thread waits, with no idle processor to wake on either
-  // side; a long one is spread by the system once it runs.
-  const ProcessorPlacement placement_;
+  // This thread stays on one processor for the run, and every case thread
+  // starts there: a short case then runs while this thread waits, with no
+  // idle processor to wake on either side; a long one is spread by the
+  // system once it runs.
+  ProcessorPin pin_;
   std::map<std::size_t, StartedCase> running_;
   std::deque<std::pair<Clock::time_point, std::size_t>> deadlines_;
   std::size_t next_ = 0;

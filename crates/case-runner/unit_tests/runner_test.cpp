@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
@@ -539,27 +540,114 @@ TEST_F(Session, WithoutThreadsLeftCasesRunOnTheCallingThread) {
   EXPECT_EQ(detail::current_thread_display_name(), "main");
 }
 
-// Case threads start on the runner's processor; neither they, the threads
-// they start nor the runner's thread may be left on that one processor.
+// The calling thread's processor set, put back when the scope ends.
+class ProcessorSetScope {
+ public:
+  ProcessorSetScope() { sched_getaffinity(0, sizeof saved_, &saved_); }
+  ~ProcessorSetScope() { sched_setaffinity(0, sizeof saved_, &saved_); }
+  ProcessorSetScope(const ProcessorSetScope&) = delete;
+  ProcessorSetScope& operator=(const ProcessorSetScope&) = delete;
+  const cpu_set_t& saved() const { return saved_; }
+
+ private:
+  cpu_set_t saved_{};
+};
+
+// The first `n` processors of `set`.
+cpu_set_t first_processors(const cpu_set_t& set, int n) {
+  cpu_set_t subset;
+  CPU_ZERO(&subset);
+  for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&subset) < n; ++cpu) {
+    if (CPU_ISSET(cpu, &set)) CPU_SET(cpu, &subset);
+  }
+  return subset;
+}
+
+// The runner's thread stays on one processor while it starts case threads,
+// and they start there; neither they, the threads they start nor the
+// runner's thread may be left on that one processor: each gets exactly the
+// set the process started with, a restricted one (as `taskset` gives) too.
 TEST_F(Session, CasesAndTheRunnerKeepTheProcessSet) {
-  cpu_set_t before;
-  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  const ProcessorSetScope restore;
+  const int available = CPU_COUNT(&restore.saved());
+  const struct {
+    const char* what;
+    int processors;
+  } sets[] = {{"the whole set", available}, {"one processor", 1}, {"two processors", 2}};
   const struct {
     std::size_t threads;
     detail::ThreadCreator creator;
-  } runs[] = {{1, &pthread_create}, {2, &pthread_create}, {1, refuse_for_lack_of_resources}};
-  for (const auto& r : runs) {
-    SCOPED_TRACE(::testing::Message() << r.threads << " threads, refused " << (r.creator != &pthread_create));
-    create_thread = r.creator;
-    CPU_ZERO(&g_body_set);
-    CPU_ZERO(&g_helper_set);
-    const CaseDescriptor registry[] = {test_case("a", records_processor_sets), test_case("b", passes)};
-    EXPECT_EQ(run(on_threads(r.threads), registry).status, 0);
-    EXPECT_TRUE(CPU_EQUAL(&g_body_set, &before));
-    EXPECT_TRUE(CPU_EQUAL(&g_helper_set, &before));
-    cpu_set_t after;
-    ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
-    EXPECT_TRUE(CPU_EQUAL(&after, &before));
+  } runs[] = {{1, &pthread_create}, {2, &pthread_create}, {1, refuse_for_lack_of_resources},
+              {2, refuse_for_lack_of_resources}};
+  for (const auto& s : sets) {
+    if (s.processors > available) continue;
+    const cpu_set_t started_with = first_processors(restore.saved(), s.processors);
+    ASSERT_EQ(sched_setaffinity(0, sizeof started_with, &started_with), 0) << s.what;
+    for (const auto& r : runs) {
+      SCOPED_TRACE(::testing::Message() << s.what << ", " << r.threads << " threads, refused "
+                                        << (r.creator != &pthread_create));
+      create_thread = r.creator;
+      CPU_ZERO(&g_body_set);
+      CPU_ZERO(&g_helper_set);
+      const CaseDescriptor registry[] = {test_case("a", passes), test_case("b", records_processor_sets),
+                                         test_case("c", passes)};
+      EXPECT_EQ(run(on_threads(r.threads), registry).status, 0);
+      EXPECT_TRUE(CPU_EQUAL(&g_body_set, &started_with));
+      EXPECT_TRUE(CPU_EQUAL(&g_helper_set, &started_with));
+      cpu_set_t after;
+      ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
+      EXPECT_TRUE(CPU_EQUAL(&after, &started_with));
+    }
+  }
+}
+
+// Every case has an alternate signal stack (room for the overflow report)
+// that no case running at the same time shares; a case run on the runner's
+// own thread gets one for the case alone, and the thread's own setting is
+// back afterwards.
+stack_t g_alt_stack_in_body{};
+void records_alt_stack() { sigaltstack(nullptr, &g_alt_stack_in_body); }
+std::atomic<int> g_parked{0};
+std::atomic<void*> g_parked_alt_stacks[2];
+// Records its alternate stack and stays until the other case has done so too:
+// both run at once.
+void parks_with_alt_stack() {
+  stack_t own{};
+  sigaltstack(nullptr, &own);
+  g_parked_alt_stacks[g_parked++ % 2] = own.ss_sp;
+  for (int i = 0; i < 20000 && g_parked.load() < 2; ++i) std::this_thread::sleep_for(1ms);
+}
+
+TEST_F(Session, EveryCaseRunsWithAnAlternateSignalStackOfItsOwn) {
+  stack_t before{};
+  ASSERT_EQ(sigaltstack(nullptr, &before), 0);
+  const detail::ThreadCreator creators[] = {&pthread_create, refuse_for_lack_of_resources};
+  for (const detail::ThreadCreator creator : creators) {
+    SCOPED_TRACE(::testing::Message() << "refused " << (creator != &pthread_create));
+    create_thread = creator;
+    g_alt_stack_in_body = stack_t{};
+    g_alt_stack_in_body.ss_flags = SS_DISABLE;
+    const CaseDescriptor registry[] = {test_case("a", passes), test_case("b", records_alt_stack)};
+    EXPECT_EQ(run(on_threads(1), registry).status, 0);
+    EXPECT_EQ(g_alt_stack_in_body.ss_flags & SS_DISABLE, 0);
+    EXPECT_NE(g_alt_stack_in_body.ss_sp, nullptr);
+    EXPECT_GE(g_alt_stack_in_body.ss_size, std::size_t{64} * 1024);
+    stack_t after{};
+    ASSERT_EQ(sigaltstack(nullptr, &after), 0);
+    EXPECT_EQ(after.ss_flags, before.ss_flags);
+    EXPECT_EQ(after.ss_sp, before.ss_sp);
+    EXPECT_EQ(after.ss_size, before.ss_size);
+  }
+  // Reused stacks are never shared by cases running at once.
+  for (int round = 0; round < 3; ++round) {
+    g_parked = 0;
+    const CaseDescriptor registry[] = {test_case("p", passes), test_case("q", parks_with_alt_stack),
+                                       test_case("r", parks_with_alt_stack)};
+    create_thread = &pthread_create;
+    EXPECT_EQ(run(on_threads(2), registry).status, 0);
+    EXPECT_EQ(g_parked.load(), 2);
+    EXPECT_NE(g_parked_alt_stacks[0].load(), nullptr);
+    EXPECT_NE(g_parked_alt_stacks[0].load(), g_parked_alt_stacks[1].load());
   }
 }
 

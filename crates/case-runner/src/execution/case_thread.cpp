@@ -29,7 +29,8 @@ struct CaseTask {
   const void* stack_low = nullptr;
   std::size_t guard_size = 0;
   // The processor set the thread widens its own to as it starts, when it was
-  // created under a narrowed one.
+  // created under a narrowed one (a copy: an abandoned thread may start after
+  // the pin is gone).
   std::optional<cpu_set_t> widen_to = std::nullopt;
   // Set by the first of the thread (when done with the task) and the
   // starting thread (when it abandons the case); the second frees the task.
@@ -140,7 +141,7 @@ void StartedCase::detach() noexcept {
 
 std::expected<StartedCase, wrenfallow::io::IoError> start_case(
     const CaseDescriptor& descriptor, std::size_t slot, const CaseRunConfig& config,
-    std::shared_ptr<ResultChannel> results, MappingPool& stacks, const ProcessorPlacement* placement) {
+    std::shared_ptr<ResultChannel> results, MappingPool& stacks, ProcessorPin* pin) {
   auto context = std::make_shared<CaseContext>();
   if (config.capture) context->capture = std::make_shared<CaptureBuffer>();
   auto task = std::make_unique<CaseTask>();
@@ -153,9 +154,7 @@ std::expected<StartedCase, wrenfallow::io::IoError> start_case(
   PooledMapping stack(stacks, stacks.take());
   task->stack_low = stack.usable();
   task->guard_size = stacks.guard_size();
-  const std::optional<cpu_set_t> widen_to =
-      placement != nullptr && placement->narrow() ? placement->full_set() : std::nullopt;
-  task->widen_to = widen_to;
+  if (const cpu_set_t* widen_to = pin != nullptr ? pin->widen_to() : nullptr) task->widen_to = *widen_to;
   pthread_t thread{};
   int err = create_case_thread(config, stacks, stack, task.get(), &thread);
   if (err == EINVAL && stack.usable() != nullptr) {
@@ -166,11 +165,15 @@ std::expected<StartedCase, wrenfallow::io::IoError> start_case(
     task->stack_low = nullptr;
     err = create_case_thread(config, stacks, stack, task.get(), &thread);
   }
-  if (widen_to) widen_processor_set(*widen_to);
-  if (err == 0) return StartedCase(thread, std::move(stack), std::move(task), std::move(context));
+  if (err == 0) {
+    return StartedCase(thread, std::move(stack), std::move(task), std::move(context));
+  }
   task->stack_low = nullptr;
   if (err == EAGAIN) {
-    // Out of threads or memory for a stack: the case still runs, here.
+    // Out of threads or memory for a stack: the case still runs, here, and
+    // sees the process's processor set as a case thread would.
+    const std::optional<ProcessorPin::Lifted> lifted =
+        pin != nullptr ? std::optional<ProcessorPin::Lifted>(std::in_place, *pin) : std::nullopt;
     run_case_task(*task);
     return StartedCase(std::nullopt, PooledMapping(), nullptr, std::move(context));
   }

@@ -91,14 +91,15 @@ std::size_t default_stack_guard_size() noexcept;
 // size; its result arrives on `results` under `slot`. The thread runs on a
 // stack from `stacks` (whose mappings must be case_stack_size() bytes above a
 // guard area), or on one the system makes when the pool has none to give.
-// With `placement`, the thread starts on the calling thread's processor (see
-// ProcessorPlacement). When the system refuses the thread for lack of
-// resources, the case runs on the calling thread before this returns. Any
-// other refusal is returned as the system's error.
+// With `pin` (held by the calling thread), the thread starts on the calling
+// thread's processor and widens its set back (see ProcessorPin). When the
+// system refuses the thread for lack of resources, the case runs on the
+// calling thread, with the pin lifted, before this returns. Any other refusal
+// is returned as the system's error.
 std::expected<StartedCase, wrenfallow::io::IoError> start_case(
     const CaseDescriptor& descriptor, std::size_t slot, const CaseRunConfig& config,
     std::shared_ptr<ResultChannel> results, MappingPool& stacks,
-    const ProcessorPlacement* placement = nullptr);
+    ProcessorPin* pin = nullptr);
 
 // The stack size the minimum-stack variable asks for: decimal bytes; absent
 // or unreadable gives the 2 MiB default. Sizes below the system's minimum are

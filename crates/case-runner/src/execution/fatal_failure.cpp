@@ -235,6 +235,8 @@ FatalFailureGuard::~FatalFailureGuard() {
   t_guard_low = previous_guard_low_;
   t_guard_high = previous_guard_high_;
   if (alt_stack_ == nullptr) return;
+  // Switched off even on a thread about to end: a sanitizer's thread teardown
+  // unmaps whatever alternate stack the thread still has, pooled or not.
   stack_t restore{};
   if (restore_previous_) {
     restore.ss_sp = previous_sp_;

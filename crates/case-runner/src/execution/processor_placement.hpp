@@ -2,33 +2,54 @@
 
 #include <sched.h>
 
-#include <optional>
-
 namespace case_runner::detail {
 
-// Starting a thread on the processor its creator runs on. A new thread
-// normally starts on an idle processor, and on a virtual machine waking an
+// Keeps the thread that starts case threads on one processor for as long as
+// it lives. A new thread starts on its creator's processor, so it is queued
+// right there and runs as soon as the creator waits for it; without the pin
+// it would start on an idle processor, and on a virtual machine waking an
 // idle processor (and later the creator's, when it has gone idle waiting)
-// costs far more than a short case. While the creator's processor set is
-// narrowed to its current processor the new thread is queued right there and
-// runs as soon as the creator waits; the thread widens its own set back
-// first thing, so the case, and every thread it starts, sees the set the
-// process had. Used by one thread at a time.
-class ProcessorPlacement {
+// costs far more than a short case. Pinning once for the whole run, rather
+// than around each thread's creation, saves two system calls per case. A
+// thread created while the pin holds widens its own set back first thing
+// (widen_processor_set() with widen_to()), so the case, and every thread it
+// starts, sees the set the process had. Made, used and destroyed on one
+// thread.
+class ProcessorPin {
  public:
-  // Reads the calling thread's processor set. When it cannot be read (or
-  // holds a single processor), placement does nothing.
-  ProcessorPlacement() noexcept;
+  // Reads the calling thread's processor set and narrows it to the processor
+  // the thread runs on. When the set cannot be read or changed (or holds a
+  // single processor), the pin does nothing.
+  ProcessorPin() noexcept;
+  // Gives the thread back the set read at construction.
+  ~ProcessorPin();
+  ProcessorPin(const ProcessorPin&) = delete;
+  ProcessorPin& operator=(const ProcessorPin&) = delete;
 
-  // Narrows the calling thread's set to the processor it runs on; false when
-  // nothing changed (then the set need not be widened).
-  bool narrow() const noexcept;
-  // The set read at construction, for the new thread to widen to; empty
-  // when placement does nothing.
-  const std::optional<cpu_set_t>& full_set() const noexcept { return full_; }
+  // The set read at construction, for a thread created under the pin to
+  // widen to; null when nothing is narrowed.
+  const cpu_set_t* widen_to() const noexcept { return pinned_ ? &full_ : nullptr; }
+
+  // While alive, the pinning thread has its full set back (a case that runs
+  // on it must see the process's set); the pin is renewed afterwards, on
+  // whichever processor the thread runs on then.
+  class Lifted {
+   public:
+    explicit Lifted(ProcessorPin& pin) noexcept;
+    ~Lifted();
+    Lifted(const Lifted&) = delete;
+    Lifted& operator=(const Lifted&) = delete;
+
+   private:
+    ProcessorPin& pin_;
+  };
 
  private:
-  std::optional<cpu_set_t> full_;
+  // Narrows to the current processor; false when nothing changed.
+  bool narrow() const noexcept;
+
+  cpu_set_t full_{};
+  bool pinned_ = false;
 };
 
 // Gives the calling thread the processor set `set`; failures are ignored
