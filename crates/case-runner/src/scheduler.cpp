@@ -107,9 +107,7 @@ class Scheduler {
   // No more results wait at once than cases run at once.
   std::shared_ptr<ResultChannel> results_ =
       std::make_shared<ResultChannel>(std::min(config_.thread_count, cases_.size()));
-  // Declared before running_: stacks left to abandoned threads are never
-  // given back, the others are back here before the pool goes.
-  MappingPool stacks_{case_stack_size(config_.case_config), default_stack_guard_size()};
+  MappingPool& stacks_ = case_stack_pool(config_.case_config);
   // This thread stays on one processor for the run, and every case thread
   // starts there: a short case then runs while this thread waits, with no
   // idle processor to wake on either side; a long one is spread by the

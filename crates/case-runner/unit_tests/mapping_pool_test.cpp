@@ -3,6 +3,7 @@
 // a mapping left to a running thread never returns.
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "execution/mapping_pool.hpp"
 
@@ -96,6 +98,54 @@ TEST(MappingPool, PooledMappingReturnsItsMappingUnlessAbandoned) {
   void* next = pool.take();
   EXPECT_NE(next, abandoned);
   pool.give_back(next);
+}
+
+// Which of the `pages` pages from `low` are resident, as the system reports.
+std::vector<bool> resident_pages(void* low, std::size_t pages) {
+  std::vector<unsigned char> flags(pages);
+  if (mincore(low, pages * kPage, flags.data()) != 0) return {};
+  std::vector<bool> resident;
+  for (unsigned char f : flags) resident.push_back((f & 1) != 0);
+  return resident;
+}
+
+TEST(MappingPool, NewMappingsHaveTheirTopBytesResidentAndNoMore) {
+  struct Row {
+    std::size_t usable_pages;
+    std::size_t resident_top;
+    std::size_t resident_pages;
+  } rows[] = {{8, 0, 0}, {8, 1, 1}, {8, 3 * kPage, 3}, {8, 3 * kPage + 1, 4}, {2, 5 * kPage, 2}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << row.usable_pages << " pages, top " << row.resident_top);
+    MappingPool pool(row.usable_pages * kPage, kPage, {.resident_top = row.resident_top});
+    void* usable = pool.take();
+    ASSERT_NE(usable, nullptr);
+    std::vector<bool> expected(row.usable_pages, false);
+    for (std::size_t i = row.usable_pages - row.resident_pages; i < row.usable_pages; ++i) expected[i] = true;
+    EXPECT_EQ(resident_pages(usable, row.usable_pages), expected);
+    pool.give_back(usable);
+  }
+}
+
+TEST(MappingPool, KeepsAtMostItsSparesAndUnmapsTheRest) {
+  MappingPool pool(kPage, kPage, {.max_spares = 2});
+  void* taken[4] = {};
+  for (void*& t : taken) {
+    t = pool.take();
+    ASSERT_NE(t, nullptr);
+  }
+  for (void* t : taken) pool.give_back(t);
+  // The first two came back as spares; the last two found the pool full.
+  EXPECT_EQ(permissions_at(taken[0]), "rw-p");
+  EXPECT_EQ(permissions_at(taken[1]), "rw-p");
+  EXPECT_EQ(permissions_at(taken[2]), "");
+  EXPECT_EQ(permissions_at(taken[3]), "");
+  EXPECT_EQ(pool.take(), taken[1]);
+  EXPECT_EQ(pool.take(), taken[0]);
+  // Taking spares makes room again.
+  pool.give_back(taken[0]);
+  pool.give_back(taken[1]);
+  EXPECT_EQ(permissions_at(taken[1]), "rw-p");
 }
 
 }  // namespace

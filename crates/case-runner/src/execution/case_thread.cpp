@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cerrno>
 #include <limits>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "command_line/decimal_number.hpp"
 #include "execution/fatal_failure.hpp"
@@ -28,6 +30,10 @@ struct CaseTask {
   // on the calling thread.
   const void* stack_low = nullptr;
   std::size_t guard_size = 0;
+  // The alternate signal stack lent to the case's thread until it is joined;
+  // null when the case runs on the calling thread, whose guard takes one of
+  // its own.
+  void* alt_stack = nullptr;
   // The processor set the thread widens its own to as it starts, when it was
   // created under a narrowed one (a copy: an abandoned thread may start after
   // the pin is gone).
@@ -52,7 +58,9 @@ FailureSite definition_site(const CaseDescriptor& d) {
 void run_case_task(CaseTask& task) {
   CaseNameScope name(task.descriptor.name);
   const FatalFailureGuard guard =
-      task.stack_low != nullptr ? FatalFailureGuard(task.stack_low, task.guard_size) : FatalFailureGuard();
+      task.alt_stack != nullptr   ? FatalFailureGuard(task.stack_low, task.guard_size, task.alt_stack)
+      : task.stack_low != nullptr ? FatalFailureGuard(task.stack_low, task.guard_size)
+                                  : FatalFailureGuard();
   GuardedResult body;
   std::optional<std::chrono::duration<double>> exec_time;
   {
@@ -95,13 +103,18 @@ int create_case_thread(const CaseRunConfig& config, const MappingPool& stacks, c
 
 StartedCase::StartedCase() = default;
 
-StartedCase::StartedCase(std::optional<pthread_t> thread, PooledMapping stack,
+StartedCase::StartedCase(std::optional<pthread_t> thread, PooledMapping stack, PooledMapping alt_stack,
                          std::unique_ptr<CaseTask> task, std::shared_ptr<CaseContext> context)
-    : thread_(thread), stack_(std::move(stack)), task_(std::move(task)), context_(std::move(context)) {}
+    : thread_(thread),
+      stack_(std::move(stack)),
+      alt_stack_(std::move(alt_stack)),
+      task_(std::move(task)),
+      context_(std::move(context)) {}
 
 StartedCase::StartedCase(StartedCase&& other) noexcept
     : thread_(std::exchange(other.thread_, std::nullopt)),
       stack_(std::move(other.stack_)),
+      alt_stack_(std::move(other.alt_stack_)),
       task_(std::move(other.task_)),
       context_(std::move(other.context_)) {}
 
@@ -110,6 +123,7 @@ StartedCase& StartedCase::operator=(StartedCase&& other) noexcept {
     detach();
     thread_ = std::exchange(other.thread_, std::nullopt);
     stack_ = std::move(other.stack_);
+    alt_stack_ = std::move(other.alt_stack_);
     task_ = std::move(other.task_);
     context_ = std::move(other.context_);
   }
@@ -122,8 +136,9 @@ bool StartedCase::join() {
   if (thread_) {
     pthread_join(*thread_, nullptr);
     thread_.reset();
-    // The thread has ended: nothing runs on its stack any more.
+    // The thread has ended: nothing runs on its stacks any more.
     stack_.give_back();
+    alt_stack_.give_back();
   }
   return context_ && context_->helper_thread_failed.load(std::memory_order_acquire);
 }
@@ -133,6 +148,7 @@ void StartedCase::detach() noexcept {
     pthread_detach(*thread_);
     thread_.reset();
     stack_.abandon();
+    alt_stack_.abandon();
     // The thread may still be using the task: it frees it if so.
     if (task_ && !task_->let_go.exchange(true, std::memory_order_acq_rel)) (void)task_.release();
     task_.reset();
@@ -154,6 +170,8 @@ std::expected<StartedCase, wrenfallow::io::IoError> start_case(
   PooledMapping stack(stacks, stacks.take());
   task->stack_low = stack.usable();
   task->guard_size = stacks.guard_size();
+  PooledMapping alt_stack = take_alt_stack();
+  task->alt_stack = alt_stack.usable();
   if (const cpu_set_t* widen_to = pin != nullptr ? pin->widen_to() : nullptr) task->widen_to = *widen_to;
   pthread_t thread{};
   int err = create_case_thread(config, stacks, stack, task.get(), &thread);
@@ -166,16 +184,18 @@ std::expected<StartedCase, wrenfallow::io::IoError> start_case(
     err = create_case_thread(config, stacks, stack, task.get(), &thread);
   }
   if (err == 0) {
-    return StartedCase(thread, std::move(stack), std::move(task), std::move(context));
+    return StartedCase(thread, std::move(stack), std::move(alt_stack), std::move(task), std::move(context));
   }
   task->stack_low = nullptr;
+  task->alt_stack = nullptr;
+  alt_stack.give_back();
   if (err == EAGAIN) {
     // Out of threads or memory for a stack: the case still runs, here, and
     // sees the process's processor set as a case thread would.
     const std::optional<ProcessorPin::Lifted> lifted =
         pin != nullptr ? std::optional<ProcessorPin::Lifted>(std::in_place, *pin) : std::nullopt;
     run_case_task(*task);
-    return StartedCase(std::nullopt, PooledMapping(), nullptr, std::move(context));
+    return StartedCase(std::nullopt, PooledMapping(), PooledMapping(), nullptr, std::move(context));
   }
   return std::unexpected(wrenfallow::io::IoError::from_errno(err));
 }
@@ -192,6 +212,26 @@ std::size_t default_stack_guard_size() noexcept {
     pthread_attr_destroy(&attr);
   }
   return guard;
+}
+
+MappingPool& case_stack_pool(const CaseRunConfig& config) {
+  struct SizedPool {
+    std::size_t stack_size;
+    MappingPool* pool;
+  };
+  static std::mutex mutex;
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never destroyed, like the pools in it
+  static std::vector<SizedPool>& pools = *new std::vector<SizedPool>();
+  const std::size_t size = case_stack_size(config);
+  const std::lock_guard lock(mutex);
+  for (const SizedPool& p : pools) {
+    if (p.stack_size == size) return *p.pool;
+  }
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never destroyed: a stack may outlive any run
+  auto* pool = new MappingPool(size, default_stack_guard_size(),
+                               {.resident_top = kResidentStackTop, .max_spares = kKeptCaseStacks});
+  pools.push_back({size, pool});
+  return *pool;
 }
 
 std::size_t case_stack_size_from(const std::optional<std::string>& value) noexcept {

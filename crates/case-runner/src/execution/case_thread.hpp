@@ -36,6 +36,16 @@ using ThreadCreator = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*
 
 inline constexpr std::size_t kDefaultCaseStackSize = std::size_t{2} * 1024 * 1024;
 
+// How much of a new case stack is made resident up front: the thread block
+// and thread-local storage the system puts at its top, and the frames of a
+// short case below them, which every case touches.
+inline constexpr std::size_t kResidentStackTop = std::size_t{16} * 1024;
+
+// How many case stacks a pool keeps for reuse once their threads have ended:
+// as many as cases usually run at once, so that nothing is unmapped, while a
+// run with thousands of cases at once does not keep all of their stacks.
+inline constexpr std::size_t kKeptCaseStacks = 16;
+
 // How every case of a run is started.
 struct CaseRunConfig {
   bool capture = true;
@@ -48,15 +58,15 @@ struct CaseRunConfig {
 struct CaseTask;
 
 // A started case: its thread (none when it ran on the starting thread), the
-// pooled stack the thread runs on, if any, what the thread works from, and
-// the context it shares with the threads it started. Move-only; a handle
-// destroyed without a join detaches the thread, which keeps its stack and
-// task for good.
+// pooled stack and alternate signal stack the thread runs with, if any, what
+// the thread works from, and the context it shares with the threads it
+// started. Move-only; a handle destroyed without a join detaches the thread,
+// which keeps its stacks and task for good.
 class StartedCase {
  public:
   StartedCase();
-  StartedCase(std::optional<pthread_t> thread, PooledMapping stack, std::unique_ptr<CaseTask> task,
-              std::shared_ptr<CaseContext> context);
+  StartedCase(std::optional<pthread_t> thread, PooledMapping stack, PooledMapping alt_stack,
+              std::unique_ptr<CaseTask> task, std::shared_ptr<CaseContext> context);
   StartedCase(const StartedCase&) = delete;
   StartedCase& operator=(const StartedCase&) = delete;
   StartedCase(StartedCase&& other) noexcept;
@@ -64,7 +74,7 @@ class StartedCase {
   ~StartedCase();
 
   bool has_thread() const noexcept { return thread_.has_value(); }
-  // Waits for the case's thread to end and gives its stack back to the pool.
+  // Waits for the case's thread to end and gives its stacks back.
   // Returns whether a thread started by the case ended by a failure.
   bool join();
   // Lets the thread run on unobserved (a run that stops early).
@@ -73,6 +83,7 @@ class StartedCase {
  private:
   std::optional<pthread_t> thread_;
   PooledMapping stack_;
+  PooledMapping alt_stack_;
   // Freed here rather than on the case thread: a thread that frees memory
   // makes the allocator set up a cache (and often an arena) for it.
   std::unique_ptr<CaseTask> task_;
@@ -86,6 +97,12 @@ std::size_t case_stack_size(const CaseRunConfig& config) noexcept;
 // The size of the inaccessible area the system puts below a thread stack by
 // default.
 std::size_t default_stack_guard_size() noexcept;
+
+// The pool the stacks of case threads come from for `config`'s stack size:
+// one per size for the whole process, never destroyed. A run therefore
+// leaves its stacks for the next run (or for the process's end) instead of
+// unmapping them, which on virtual machines costs tens of microseconds each.
+MappingPool& case_stack_pool(const CaseRunConfig& config);
 
 // Runs `descriptor` on a new thread named after it, with the configured stack
 // size; its result arrives on `results` under `slot`. The thread runs on a

@@ -159,6 +159,22 @@ MappingPool& alt_stack_pool() {
   return pool;
 }
 
+// Whether a thread's alternate stack is switched back before the thread
+// ends, as on a thread that goes on. Needed under AddressSanitizer, whose
+// thread teardown unmaps whatever alternate stack the thread still has; done
+// under any sanitizer, as sanitizers keep alternate stacks of their own.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSwitchBackAtThreadEnd = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kSwitchBackAtThreadEnd = true;
+#else
+constexpr bool kSwitchBackAtThreadEnd = false;
+#endif
+#else
+constexpr bool kSwitchBackAtThreadEnd = false;
+#endif
+
 void install_once() {
   struct sigaction action {};
   action.sa_sigaction = on_segmentation_fault;
@@ -188,11 +204,41 @@ void install_fatal_failure_handlers() {
   std::call_once(once, install_once);
 }
 
+PooledMapping take_alt_stack() noexcept {
+  MappingPool& pool = alt_stack_pool();
+  return {pool, pool.take()};
+}
+
 FatalFailureGuard::FatalFailureGuard()
     : alt_stack_size_(alt_stack_pool().usable_size()),
       previous_guard_low_(t_guard_low),
       previous_guard_high_(t_guard_high) {
-  use_alt_stack();
+  use_alt_stack(alt_stack_pool().take());
+  ask_stack_bounds();
+}
+
+FatalFailureGuard::FatalFailureGuard(const void* stack_low, std::size_t guard_size)
+    : alt_stack_size_(alt_stack_pool().usable_size()),
+      previous_guard_low_(t_guard_low),
+      previous_guard_high_(t_guard_high) {
+  use_alt_stack(alt_stack_pool().take());
+  set_guard_area(stack_low, guard_size);
+}
+
+FatalFailureGuard::FatalFailureGuard(const void* stack_low, std::size_t guard_size, void* alt_stack)
+    : alt_stack_size_(alt_stack_pool().usable_size()),
+      alt_stack_lent_(true),
+      previous_guard_low_(t_guard_low),
+      previous_guard_high_(t_guard_high) {
+  use_alt_stack(alt_stack);
+  if (stack_low != nullptr) {
+    set_guard_area(stack_low, guard_size);
+  } else {
+    ask_stack_bounds();
+  }
+}
+
+void FatalFailureGuard::ask_stack_bounds() {
   pthread_attr_t attr;
   if (pthread_getattr_np(pthread_self(), &attr) == 0) {
     void* stack_low = nullptr;
@@ -205,16 +251,7 @@ FatalFailureGuard::FatalFailureGuard()
   }
 }
 
-FatalFailureGuard::FatalFailureGuard(const void* stack_low, std::size_t guard_size)
-    : alt_stack_size_(alt_stack_pool().usable_size()),
-      previous_guard_low_(t_guard_low),
-      previous_guard_high_(t_guard_high) {
-  use_alt_stack();
-  set_guard_area(stack_low, guard_size);
-}
-
-void FatalFailureGuard::use_alt_stack() {
-  void* memory = alt_stack_pool().take();
+void FatalFailureGuard::use_alt_stack(void* memory) {
   if (memory == nullptr) return;
   stack_t wanted{};
   wanted.ss_sp = memory;
@@ -226,7 +263,7 @@ void FatalFailureGuard::use_alt_stack() {
     previous_sp_ = previous.ss_sp;
     previous_size_ = previous.ss_size;
     previous_flags_ = previous.ss_flags;
-  } else {
+  } else if (!alt_stack_lent_) {
     alt_stack_pool().give_back(memory);
   }
 }
@@ -235,8 +272,9 @@ FatalFailureGuard::~FatalFailureGuard() {
   t_guard_low = previous_guard_low_;
   t_guard_high = previous_guard_high_;
   if (alt_stack_ == nullptr) return;
-  // Switched off even on a thread about to end: a sanitizer's thread teardown
-  // unmaps whatever alternate stack the thread still has, pooled or not.
+  // A lent stack is given back only once the thread has ended, so it can stay
+  // switched on to the end.
+  if (alt_stack_lent_ && !kSwitchBackAtThreadEnd) return;
   stack_t restore{};
   if (restore_previous_) {
     restore.ss_sp = previous_sp_;
@@ -246,7 +284,7 @@ FatalFailureGuard::~FatalFailureGuard() {
     restore.ss_flags = SS_DISABLE;
   }
   sigaltstack(&restore, nullptr);
-  alt_stack_pool().give_back(alt_stack_);
+  if (!alt_stack_lent_) alt_stack_pool().give_back(alt_stack_);
 }
 
 }  // namespace case_runner::detail

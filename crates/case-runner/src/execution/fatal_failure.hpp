@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "execution/failure_report.hpp"
+#include "execution/mapping_pool.hpp"
 
 namespace case_runner::detail {
 
@@ -25,6 +26,10 @@ void install_fatal_failure_handlers();
 [[noreturn]] void abort_for_failure_during_failure(std::string_view message,
                                                   const FailureSite& where) noexcept;
 
+// An alternate signal stack for a thread about to start, that no other
+// guarded thread has; empty when the system has no memory left. Thread-safe.
+PooledMapping take_alt_stack() noexcept;
+
 // For the calling thread, while alive: an alternate signal stack, so the
 // overflow handler has room to run, and the bounds of the stack's guard area,
 // so a fault there is told apart from other faults.
@@ -35,15 +40,23 @@ class FatalFailureGuard {
   // For a thread whose stack starts (at its low end) at `stack_low` above a
   // guard area of `guard_size` bytes: nothing to ask the system.
   FatalFailureGuard(const void* stack_low, std::size_t guard_size);
+  // For a thread that ends soon after the guard, with an alternate stack
+  // (from take_alt_stack()) that the thread joining it gives back after the
+  // join: the stack stays the thread's own to its end, which saves switching
+  // it off (a system call per case) except under a sanitizer. A null
+  // `stack_low` asks the system where the stack is.
+  FatalFailureGuard(const void* stack_low, std::size_t guard_size, void* alt_stack);
   ~FatalFailureGuard();
   FatalFailureGuard(const FatalFailureGuard&) = delete;
   FatalFailureGuard& operator=(const FatalFailureGuard&) = delete;
 
  private:
-  void use_alt_stack();
+  void use_alt_stack(void* memory);
+  void ask_stack_bounds();
 
   void* alt_stack_ = nullptr;
   std::size_t alt_stack_size_ = 0;
+  bool alt_stack_lent_ = false;  // given back by whoever lent it
   bool restore_previous_ = false;
   void* previous_sp_ = nullptr;
   std::size_t previous_size_ = 0;

@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace case_runner::detail {
 namespace {
 
@@ -14,16 +16,32 @@ std::size_t round_up_to_page(std::size_t size) noexcept {
   return rounded < size ? size : rounded;
 }
 
+// Makes [low, low + size) resident and writable without a fault per page.
+// Best effort: a system without the request (before Linux 5.14) leaves the
+// pages to be faulted in as they are touched.
+void make_resident(void* low, std::size_t size) noexcept {
+#ifdef MADV_POPULATE_WRITE
+  if (size > 0) (void)madvise(low, size, MADV_POPULATE_WRITE);
+#else
+  (void)low;
+  (void)size;
+#endif
+}
+
 }  // namespace
 
-MappingPool::MappingPool(std::size_t usable_size, std::size_t guard_size) noexcept
-    : usable_size_(round_up_to_page(usable_size)), guard_size_(round_up_to_page(guard_size)) {}
+MappingPool::MappingPool(std::size_t usable_size, std::size_t guard_size, Options options) noexcept
+    : usable_size_(round_up_to_page(usable_size)),
+      guard_size_(round_up_to_page(guard_size)),
+      resident_top_(std::min(round_up_to_page(options.resident_top), usable_size_)),
+      max_spares_(options.max_spares) {}
 
 MappingPool::~MappingPool() {
-  while (spare_ != nullptr) {
-    void* usable = std::exchange(spare_, link_of(spare_));
-    munmap(static_cast<char*>(usable) - guard_size_, guard_size_ + usable_size_);
-  }
+  while (spare_ != nullptr) unmap(std::exchange(spare_, link_of(spare_)));
+}
+
+void MappingPool::unmap(void* usable) const noexcept {
+  munmap(static_cast<char*>(usable) - guard_size_, guard_size_ + usable_size_);
 }
 
 void*& MappingPool::link_of(void* usable) const noexcept {
@@ -34,7 +52,10 @@ void*& MappingPool::link_of(void* usable) const noexcept {
 void* MappingPool::take() noexcept {
   {
     const std::lock_guard lock(mutex_);
-    if (spare_ != nullptr) return std::exchange(spare_, link_of(spare_));
+    if (spare_ != nullptr) {
+      --spares_;
+      return std::exchange(spare_, link_of(spare_));
+    }
   }
   const std::size_t total = guard_size_ + usable_size_;
   if (total < usable_size_) return nullptr;
@@ -44,12 +65,21 @@ void* MappingPool::take() noexcept {
     munmap(memory, total);
     return nullptr;
   }
-  return static_cast<char*>(memory) + guard_size_;
+  char* usable = static_cast<char*>(memory) + guard_size_;
+  make_resident(usable + usable_size_ - resident_top_, resident_top_);
+  return usable;
 }
 
 void MappingPool::give_back(void* usable) noexcept {
-  const std::lock_guard lock(mutex_);
-  link_of(usable) = std::exchange(spare_, usable);
+  {
+    const std::lock_guard lock(mutex_);
+    if (spares_ < max_spares_) {
+      ++spares_;
+      link_of(usable) = std::exchange(spare_, usable);
+      return;
+    }
+  }
+  unmap(usable);
 }
 
 PooledMapping& PooledMapping::operator=(PooledMapping&& other) noexcept {

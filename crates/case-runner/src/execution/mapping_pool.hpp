@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -16,9 +17,23 @@ namespace case_runner::detail {
 // uses first anyway. Thread-safe.
 class MappingPool {
  public:
-  // Mappings of `usable_size` bytes above `guard_size` bytes of guard, both
+  struct Options {
+    // The top bytes of a new mapping (at most all its usable bytes) made
+    // resident when it is made: one system call for all of them costs far
+    // less than a page fault for each (about a tenth, on virtual machines),
+    // and a thread stack's top pages (its thread block, its first frames)
+    // are always touched.
+    std::size_t resident_top = 0;
+    // How many mappings given back are kept for reuse; one given back beyond
+    // that is unmapped.
+    std::size_t max_spares = std::numeric_limits<std::size_t>::max();
+  };
+
+  // Mappings of `usable_size` bytes above `guard_size` bytes of guard, all
   // rounded up to whole pages.
-  MappingPool(std::size_t usable_size, std::size_t guard_size) noexcept;
+  MappingPool(std::size_t usable_size, std::size_t guard_size, Options options) noexcept;
+  MappingPool(std::size_t usable_size, std::size_t guard_size) noexcept
+      : MappingPool(usable_size, guard_size, Options{}) {}
   // Unmaps the mappings given back; those still taken stay mapped.
   ~MappingPool();
   MappingPool(const MappingPool&) = delete;
@@ -32,14 +47,19 @@ class MappingPool {
 
   std::size_t usable_size() const noexcept { return usable_size_; }
   std::size_t guard_size() const noexcept { return guard_size_; }
+  std::size_t resident_top() const noexcept { return resident_top_; }
 
  private:
   void*& link_of(void* usable) const noexcept;
+  void unmap(void* usable) const noexcept;
 
   std::size_t usable_size_;
   std::size_t guard_size_;
+  std::size_t resident_top_;
+  std::size_t max_spares_;
   std::mutex mutex_;
   void* spare_ = nullptr;  // the last mapping given back, linked to the one before
+  std::size_t spares_ = 0;
 };
 
 // A mapping taken from a pool: given back when the holder is done with it,
