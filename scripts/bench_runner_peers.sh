@@ -22,6 +22,10 @@
 #                          thread); and two threads pinned to different
 #                          processors, each creating and joining 500 (the
 #                          floor for two test threads)
+#   the first threads      the same pinned program creating and joining 4
+#                          threads, against it creating none: what the first
+#                          threads of a process cost at the least (the
+#                          four-case run pays it; GoogleTest's does not)
 #
 #   scripts/bench_runner_peers.sh
 #
@@ -212,13 +216,15 @@ bool create_and_join(int index, int count) {
 }
 }  // namespace
 
-// No argument: one pinned thread creates all 1,000. "2": two threads, each
-// pinned to its own processor, create 500 each.
-int main(int argc, char**) {
-  if (argc < 2) return create_and_join(0, 1000) ? EXIT_SUCCESS : EXIT_FAILURE;
+// [COUNT [CREATORS]]: one pinned thread creates COUNT threads (default
+// 1,000); with CREATORS 2, two threads, each pinned to its own processor,
+// create half each.
+int main(int argc, char** argv) {
+  const int count = argc > 1 ? std::atoi(argv[1]) : 1000;
+  if (argc < 3 || std::atoi(argv[2]) != 2) return create_and_join(0, count) ? EXIT_SUCCESS : EXIT_FAILURE;
   bool ok[2] = {false, false};
-  std::thread first([&] { ok[0] = create_and_join(0, 500); });
-  std::thread second([&] { ok[1] = create_and_join(1, 500); });
+  std::thread first([&] { ok[0] = create_and_join(0, count / 2); });
+  std::thread second([&] { ok[1] = create_and_join(1, count - count / 2); });
   first.join();
   second.join();
   return ok[0] && ok[1] ? EXIT_SUCCESS : EXIT_FAILURE;
@@ -254,8 +260,10 @@ cmake -S "$src" -B "$build/peers" "${release_o2[@]}" "-DCMAKE_PREFIX_PATH=$build
 cmake --build "$build/peers" -j2 >/dev/null
 if [[ -n ${BASELINE_PREFIX:-} ]]; then
   echo "==> Release (-O2) build of our programs against $BASELINE_PREFIX"
+  # The package's location is given outright: one cached by an earlier run
+  # with another prefix would otherwise win over the prefix path.
   cmake -S "$src" -B "$build/baseline-peers" "${release_o2[@]}" "-DCMAKE_PREFIX_PATH=$BASELINE_PREFIX" \
-    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
+    "-Dwrenfallow-dat_DIR=$BASELINE_PREFIX/lib/cmake/wrenfallow-dat" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
   cmake --build "$build/baseline-peers" -j2 --target runner_trivial runner_many >/dev/null
 fi
 gtest=$build/peers/gtest_trivial
@@ -292,7 +300,8 @@ expect_in_output "test result: ok. $many passed; 0 failed" "$ours_many" --test-t
 expect_in_output "test result: ok. $many passed; 0 failed" "$ours_many" --test-threads=2
 "$bare_threads" || { echo "error: $bare_threads could not create its threads" >&2; exit 1; }
 "$bare_pinned" || { echo "error: $bare_pinned could not create its threads" >&2; exit 1; }
-"$bare_pinned" 2 || { echo "error: $bare_pinned 2 could not create its threads" >&2; exit 1; }
+"$bare_pinned" 1000 2 || { echo "error: $bare_pinned 1000 2 could not create its threads" >&2; exit 1; }
+"$bare_pinned" 4 || { echo "error: $bare_pinned 4 could not create its threads" >&2; exit 1; }
 expect_in_output "Skipping DualDidMapper parity: portal.dat not found" "$parity" --exact all_retail_dual_did_mappers_parse --show-output
 
 # Listing: Catch2 v2 ends a listing with the number of cases as its status.
@@ -332,12 +341,12 @@ names=("gtest run" "catch2 run" "ours run" "parity run"
        "gtest list" "catch2 list" "ours list" "parity list"
        "gtest run1000" "catch2 run1000" "ours run1000-t1" "ours run1000-t2"
        "gtest list1000" "catch2 list1000" "ours list1000" "bare threads1000"
-       "pinned threads1000-t1" "pinned threads1000-t2")
+       "pinned threads1000-t1" "pinned threads1000-t2" "pinned threads4" "pinned threads0")
 commands=("$gtest" "$catch2" "$ours" "$parity"
           "$gtest --gtest_list_tests" "$catch2 --list-tests" "$ours --list" "$parity --list"
           "$gtest_many" "$catch2_many" "$ours_many --test-threads=1" "$ours_many --test-threads=2"
           "$gtest_many --gtest_list_tests" "$catch2_many --list-tests" "$ours_many --list" "$bare_threads"
-          "$bare_pinned" "$bare_pinned 2")
+          "$bare_pinned" "$bare_pinned 1000 2" "$bare_pinned 4" "$bare_pinned 0")
 if [[ -n ${BASELINE_PREFIX:-} ]]; then
   names+=("before run" "before list" "before run1000-t1" "before run1000-t2" "before list1000")
   commands+=("$before" "$before --list" "$before_many --test-threads=1" "$before_many --test-threads=2"
@@ -404,4 +413,13 @@ jq -r '
     row("ours list1000"; "before list1000"; null),
     row("before run"; "gtest run"; null), row("before run1000-t1"; "gtest run1000"; null),
     row("before run1000-t2"; "gtest run1000"; null), row("before list1000"; "gtest list1000"; null)
+' "$build/stats.json"
+echo
+# What running the four cases adds to each program's start, beside what the
+# first four threads of a process cost at the least.
+jq -r '
+  . as $s
+  | def added($a; $b): "\($a + " - " + $b | . + "                                            " | .[0:44]) median \(($s[$a].median - $s[$b].median) * 1000 | round / 1000) ms";
+    added("ours run"; "ours list"), added("gtest run"; "gtest list"), added("catch2 run"; "catch2 list"),
+    added("pinned threads4"; "pinned threads0")
 ' "$build/stats.json"
