@@ -105,6 +105,7 @@ std::vector<bool> resident_pages(void* low, std::size_t pages) {
   std::vector<unsigned char> flags(pages);
   if (mincore(low, pages * kPage, flags.data()) != 0) return {};
   std::vector<bool> resident;
+  resident.reserve(pages);
   for (unsigned char f : flags) resident.push_back((f & 1) != 0);
   return resident;
 }

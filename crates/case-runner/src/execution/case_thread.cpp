@@ -53,14 +53,18 @@ FailureSite definition_site(const CaseDescriptor& d) {
           static_cast<std::uint_least32_t>(d.start_col)};
 }
 
+// The fatal-failure guard of the thread that runs `task`.
+FatalFailureGuard guard_for(const CaseTask& task) {
+  if (task.alt_stack != nullptr) return FatalFailureGuard(task.stack_low, task.guard_size, task.alt_stack);
+  if (task.stack_low != nullptr) return FatalFailureGuard(task.stack_low, task.guard_size);
+  return FatalFailureGuard();
+}
+
 // Runs the body with the case's name, capture and fatal-failure guard in
 // place, then hands the result to the scheduler.
 void run_case_task(CaseTask& task) {
   CaseNameScope name(task.descriptor.name);
-  const FatalFailureGuard guard =
-      task.alt_stack != nullptr   ? FatalFailureGuard(task.stack_low, task.guard_size, task.alt_stack)
-      : task.stack_low != nullptr ? FatalFailureGuard(task.stack_low, task.guard_size)
-                                  : FatalFailureGuard();
+  const FatalFailureGuard guard = guard_for(task);
   GuardedResult body;
   std::optional<std::chrono::duration<double>> exec_time;
   {

@@ -153,6 +153,20 @@ void set_guard_area(const void* stack_low, std::size_t guard_size) noexcept {
   t_guard_low = low - std::max(guard_size, page);
 }
 
+// set_guard_area() for the calling thread's stack, as the system reports it.
+void set_guard_area_from_system() noexcept {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    void* stack_low = nullptr;
+    std::size_t stack_size = 0;
+    std::size_t guard_size = 0;
+    pthread_attr_getstack(&attr, &stack_low, &stack_size);
+    pthread_attr_getguardsize(&attr, &guard_size);
+    pthread_attr_destroy(&attr);
+    set_guard_area(stack_low, guard_size);
+  }
+}
+
 MappingPool& alt_stack_pool() {
   // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never destroyed, see above
   static MappingPool& pool = *new MappingPool(alt_stack_size(), 0);
@@ -214,7 +228,7 @@ FatalFailureGuard::FatalFailureGuard()
       previous_guard_low_(t_guard_low),
       previous_guard_high_(t_guard_high) {
   use_alt_stack(alt_stack_pool().take());
-  ask_stack_bounds();
+  set_guard_area_from_system();
 }
 
 FatalFailureGuard::FatalFailureGuard(const void* stack_low, std::size_t guard_size)
@@ -234,20 +248,7 @@ FatalFailureGuard::FatalFailureGuard(const void* stack_low, std::size_t guard_si
   if (stack_low != nullptr) {
     set_guard_area(stack_low, guard_size);
   } else {
-    ask_stack_bounds();
-  }
-}
-
-void FatalFailureGuard::ask_stack_bounds() {
-  pthread_attr_t attr;
-  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-    void* stack_low = nullptr;
-    std::size_t stack_size = 0;
-    std::size_t guard_size = 0;
-    pthread_attr_getstack(&attr, &stack_low, &stack_size);
-    pthread_attr_getguardsize(&attr, &guard_size);
-    pthread_attr_destroy(&attr);
-    set_guard_area(stack_low, guard_size);
+    set_guard_area_from_system();
   }
 }
 

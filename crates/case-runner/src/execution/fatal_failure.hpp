@@ -52,7 +52,6 @@ class FatalFailureGuard {
 
  private:
   void use_alt_stack(void* memory);
-  void ask_stack_bounds();
 
   void* alt_stack_ = nullptr;
   std::size_t alt_stack_size_ = 0;
